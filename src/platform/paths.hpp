@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kuvela::platform {
+
+// Value of an environment variable that is present and non-empty.
+std::optional<std::string> environmentValue(const char* name);
+
+// Base folders chosen by the host; the page never supplies them.
+// Each is absent when the environment gives no way to find it.
+std::optional<std::filesystem::path> documentsFolder();
+std::optional<std::filesystem::path> dataFolder();
+std::filesystem::path temporaryFolder();
+
+}  // namespace kuvela::platform
