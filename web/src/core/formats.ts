@@ -1,0 +1,2 @@
+export * from './formatsDates';
+export * from './formatsNumbers';
