@@ -1,0 +1,47 @@
+import { createContext } from 'preact';
+import { useContext } from 'preact/hooks';
+import type { RolePermissions, TeamAccount } from '../team';
+import type { ModuleView } from './navigation';
+import type { OrganisationProfile } from './profile';
+import type { ScreenId } from './screenMap';
+
+/** What every screen hosted by the shell may read and ask for. */
+export interface ShellApi {
+  /** The signed-in account (always present inside the main layout). */
+  account: TeamAccount | null;
+  /** The signed-in identifier, "proprietaire" when none. */
+  identifiant: string;
+  role: string;
+  permissions: RolePermissions;
+  profile: OrganisationProfile;
+  /** The page runs on a collaborator's device of a Wi-Fi team. */
+  collaborator: boolean;
+  /** The module workspace works on practice records. */
+  practiceMode: boolean;
+  phoneLayout: boolean;
+  /** Records per module id, practice records excluded. */
+  recordCounts: Readonly<Record<string, number>>;
+  openScreen(ecran: Exclude<ScreenId, 'module'>, reset?: boolean): void;
+  openModule(moduleId: string): void;
+  requestBack(): void;
+  /** Runs the action now, or holds it behind the unsaved-input dialog. */
+  guardUnsaved(action: () => void): void;
+  /** The workspace reports whether its form holds input that differs from what was loaded. */
+  reportUnsaved(unsaved: boolean): void;
+  reportModuleView(view: ModuleView): void;
+  /** Records changed: recount them (and share them with the team when the server runs). */
+  notifyDataChanged(): void;
+  setPracticeMode(on: boolean): void;
+  /** Select a module and practise on its form. */
+  practiseModule(moduleId: string): void;
+  saveProfile(profile: OrganisationProfile, message?: string): Promise<{ ok: boolean; message: string }>;
+  lock(): void;
+}
+
+export const ShellContext = createContext<ShellApi | null>(null);
+
+export function useShell(): ShellApi {
+  const api = useContext(ShellContext);
+  if (!api) throw new Error('useShell outside the application shell');
+  return api;
+}

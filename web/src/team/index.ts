@@ -1,0 +1,2 @@
+export type { TeamAccount, Role, RolePermissions } from './accounts';
+export { permissionsOf, roleLabel } from './accounts';
