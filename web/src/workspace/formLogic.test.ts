@@ -1,0 +1,101 @@
+import { describe, expect, it } from 'vitest';
+import { moduleById, todayFr } from '../core';
+import {
+  baseVersionOf,
+  computedValues,
+  draftKey,
+  editRecordValues,
+  newRecordValues,
+  readDraft,
+  recordToStore,
+  validateRecord,
+  writeDraft,
+} from './formLogic';
+
+const consultations = moduleById('module1')!;
+
+describe('new record values', () => {
+  it('opens a consultation with its defaults', () => {
+    const values = computedValues(consultations, newRecordValues(consultations, undefined));
+    expect(values.code_soin).toMatch(new RegExp(`^CON-${new Date().getFullYear()}-\\d{4}$`));
+    expect(values).toMatchObject({
+      date_soin: todayFr(),
+      motif_acte: 'Consultation paludisme',
+      statut: 'Traité',
+      patient_nom: '',
+      reste_a_payer: 0,
+    });
+  });
+
+  it('takes the draft and fills only its empty entries with defaults', () => {
+    const draft = { code_soin: 'CON-2026-0042', patient_nom: 'Awa', statut: '', age_patient: 4 };
+    const values = newRecordValues(consultations, draft);
+    expect(values).toMatchObject({ code_soin: 'CON-2026-0042', patient_nom: 'Awa', statut: 'Traité', age_patient: 4 });
+  });
+
+  it('reads drafts per module and mode, ignoring broken ones', () => {
+    expect([draftKey('module1', false), draftKey('module3', true)]).toEqual([
+      'kuvela-draft-module1-op',
+      'kuvela-draft-module3-form',
+    ]);
+    localStorage.setItem('k-broken', '{not json');
+    localStorage.setItem('k-list', '[1,2]');
+    expect(readDraft(localStorage, 'k-broken')).toBeUndefined();
+    expect(readDraft(localStorage, 'k-list')).toBeUndefined();
+    writeDraft(localStorage, 'k-ok', { a: 1 });
+    expect(readDraft(localStorage, 'k-ok')).toEqual({ a: 1 });
+  });
+
+  it('survives a storage that refuses writes', () => {
+    const full = { setItem: () => { throw new Error('QuotaExceededError'); } } as unknown as Storage;
+    expect(() => writeDraft(full, 'k', { a: 1 })).not.toThrow();
+  });
+});
+
+describe('modification values', () => {
+  it('takes each field of the record and its id, and its version as base', () => {
+    const record = { id: 'r1', code_soin: 'C', age_patient: 0, version_enregistrement: 4, extra: 'x' };
+    const values = editRecordValues(consultations, record);
+    expect(values).toMatchObject({ id: 'r1', code_soin: 'C', age_patient: 0, patient_nom: '' });
+    expect(values).not.toHaveProperty('extra');
+    expect([baseVersionOf(record), baseVersionOf({})]).toEqual([4, 1]);
+  });
+});
+
+describe('validation', () => {
+  const valid = {
+    ...newRecordValues(consultations, undefined),
+    patient_nom: 'Awa',
+    age_patient: 4,
+    soignant_nom: 'IDE Kala',
+    montant_attendu: 3500,
+    montant_verse: 2000,
+  };
+
+  it('accepts a complete consultation and computes what is left to pay', () => {
+    const computed = computedValues(consultations, valid);
+    expect(validateRecord(consultations, computed)).toEqual({});
+    expect(computed.reste_a_payer).toBe(1500);
+  });
+
+  it.each([
+    [{ age_patient: -3 }, { age_patient: 'Le champ « Âge (ans) » ne peut pas être négatif.' }],
+    [{ motif_acte: '' }, { motif_acte: 'Le champ « Acte / Soin » est obligatoire.' }],
+    [{ patient_nom: '   ' }, { patient_nom: 'Le champ « Nom du patient » est obligatoire.' }],
+    [{ date_soin: '31/04/2026' }, { date_soin: "La date 31/04/2026 n'existe pas dans le calendrier." }],
+    [{ date_soin: '' }, { date_soin: 'Le champ « Date visite » est obligatoire.' }],
+    [
+      { montant_verse: -1, patient_nom: '' },
+      { patient_nom: 'Le champ « Nom du patient » est obligatoire.', montant_verse: 'Le champ « Montant payé » ne peut pas être négatif.' },
+    ],
+  ])('refuses %o', (change, errors) => {
+    const result = validateRecord(consultations, computedValues(consultations, { ...valid, ...change }));
+    expect(result).toEqual(errors);
+    expect(Object.keys(result)).toEqual(Object.keys(errors));
+  });
+
+  it('stores a modified sample as a real record under its editing id', () => {
+    expect(recordToStore({ a: 1, id: 'ignored' }, 'ex-module1-1')).toEqual({ a: 1, id: 'ex-module1-1', est_exemple: false });
+    expect(recordToStore({ a: 1 }, undefined)).toEqual({ a: 1, est_exemple: false });
+  });
+});

@@ -1,0 +1,117 @@
+import {
+  applyFormulas,
+  parseDateFr,
+  todayFr,
+  type FieldSpec,
+  type ModuleSchema,
+  type RecordValues,
+} from '../core';
+
+export type FormValues = { [cle: string]: unknown };
+export type FieldErrors = { [cle: string]: string };
+
+export function draftKey(moduleId: string, practice: boolean): string {
+  return `kuvela-draft-${moduleId}-${practice ? 'form' : 'op'}`;
+}
+
+function isEmptyValue(value: unknown): boolean {
+  return value === undefined || value === null || value === '';
+}
+
+function defaultValue(field: FieldSpec): unknown {
+  if (field.auto) return field.auto();
+  if (field.type === 'date') return todayFr();
+  if ((field.type === 'statut' || field.type === 'select') && field.options?.length) {
+    return field.options[0];
+  }
+  return '';
+}
+
+/** A draft that cannot be read counts as none. */
+export function readDraft(storage: Storage | undefined, key: string): FormValues | undefined {
+  try {
+    const text = storage?.getItem(key);
+    if (!text) return undefined;
+    const parsed: unknown = JSON.parse(text);
+    return parsed && typeof parsed === 'object' && !Array.isArray(parsed)
+      ? (parsed as FormValues)
+      : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** A draft that cannot be written is left out silently: typing goes on. */
+export function writeDraft(storage: Storage | undefined, key: string, values: FormValues): void {
+  try {
+    storage?.setItem(key, JSON.stringify(values));
+  } catch {
+    /* storage full or refused: the form itself keeps the values */
+  }
+}
+
+export function removeDraft(storage: Storage | undefined, key: string): void {
+  try {
+    storage?.removeItem(key);
+  } catch {
+    /* nothing to clean when storage is unavailable */
+  }
+}
+
+/** Values of a new record: the draft's, with every empty entry taking its default. */
+export function newRecordValues(module: ModuleSchema, draft: FormValues | undefined): FormValues {
+  const values: FormValues = {};
+  for (const field of module.champs) {
+    const drafted = draft?.[field.cle];
+    values[field.cle] = isEmptyValue(drafted) ? defaultValue(field) : drafted;
+  }
+  return values;
+}
+
+/** Values of an existing record: one entry per field key plus its id. */
+export function editRecordValues(module: ModuleSchema, record: RecordValues): FormValues {
+  const values: FormValues = { id: record.id };
+  for (const field of module.champs) {
+    const value = record[field.cle];
+    values[field.cle] = value === undefined || value === null ? '' : value;
+  }
+  return values;
+}
+
+export function baseVersionOf(record: RecordValues): number {
+  const version = Number(record.version_enregistrement);
+  return Number.isFinite(version) && version >= 1 ? version : 1;
+}
+
+export function computedValues(module: ModuleSchema, values: FormValues): FormValues {
+  return applyFormulas(module, values);
+}
+
+function isBlank(value: unknown): boolean {
+  return value === undefined || value === null || String(value).trim() === '';
+}
+
+/** One message per field, in field order, checked on the computed values. */
+export function validateRecord(module: ModuleSchema, computed: FormValues): FieldErrors {
+  const errors: FieldErrors = {};
+  for (const field of module.champs) {
+    const value = computed[field.cle];
+    if (field.obligatoire && isBlank(value)) {
+      errors[field.cle] = `Le champ « ${field.libelle} » est obligatoire.`;
+    } else if (field.type === 'date' && !isBlank(value)) {
+      const check = parseDateFr(String(value));
+      if (!check.valide) errors[field.cle] = check.erreur ?? '';
+    } else if ((field.type === 'entier' || field.type === 'montant') && !isEmptyValue(value)) {
+      if (Number(value) < 0) errors[field.cle] = `Le champ « ${field.libelle} » ne peut pas être négatif.`;
+    }
+  }
+  return errors;
+}
+
+/** What goes to the write path: the computed values, no longer a sample. */
+export function recordToStore(computed: FormValues, editingId: string | undefined): FormValues {
+  const record: FormValues = { ...computed, est_exemple: false };
+  if (editingId !== undefined) record.id = editingId;
+  else delete record.id;
+  return record;
+}

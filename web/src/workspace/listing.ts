@@ -1,0 +1,198 @@
+import {
+  isAmountField,
+  readNumber,
+  type FieldSpec,
+  type IndicatorSpec,
+  type ModuleSchema,
+  type RecordValues,
+  type SortDirection,
+} from '../core';
+
+export const ALL_STATUSES = 'TOUS';
+
+/** The list settings remembered per module while the page runs. */
+export interface ModuleViewState {
+  recherche: string;
+  filtreStatut: string;
+  triColonne: string;
+  triSens: SortDirection;
+  scrollY: number;
+}
+
+export function defaultViewState(module: ModuleSchema): ModuleViewState {
+  return {
+    recherche: '',
+    filtreStatut: ALL_STATUSES,
+    triColonne: module.triDefaut?.colonne ?? '',
+    triSens: module.triDefaut?.sens ?? 'desc',
+    scrollY: 0,
+  };
+}
+
+/** Records of the current mode, latest change first (records without a date last). */
+export function recordsForMode(
+  records: readonly RecordValues[],
+  practice: boolean,
+): RecordValues[] {
+  return records
+    .filter((record) => (record.est_formation === true) === practice)
+    .sort((a, b) => compareModifiedDesc(a.modifie_le, b.modifie_le));
+}
+
+function compareModifiedDesc(a: unknown, b: unknown): number {
+  const hasA = typeof a === 'string' && a !== '';
+  const hasB = typeof b === 'string' && b !== '';
+  if (!hasA || !hasB) return hasA === hasB ? 0 : hasA ? -1 : 1;
+  return a < b ? 1 : a > b ? -1 : 0;
+}
+
+/** Lower case without accents: "Référé" and "refere" compare equal. */
+export function foldText(text: string): string {
+  return text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+}
+
+function valueText(value: unknown): string {
+  return value === undefined || value === null ? '' : String(value);
+}
+
+function searchableText(record: RecordValues): string {
+  return foldText(Object.values(record).map(valueText).join(' '));
+}
+
+function numberOrZero(value: unknown): number {
+  return readNumber(value) ?? 0;
+}
+
+function dateSortKey(value: unknown): string {
+  const text = valueText(value);
+  const match = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(text);
+  return match ? `${match[3]}-${match[2]}-${match[1]}` : text;
+}
+
+const frenchCollator = new Intl.Collator('fr');
+
+export function compareByField(field: FieldSpec | undefined, key: string) {
+  if (field && (isAmountField(field.cle, field.type) || field.type === 'entier')) {
+    return (a: RecordValues, b: RecordValues) => numberOrZero(a[key]) - numberOrZero(b[key]);
+  }
+  if (field?.type === 'date') {
+    return (a: RecordValues, b: RecordValues) => {
+      const ka = dateSortKey(a[key]);
+      const kb = dateSortKey(b[key]);
+      return ka < kb ? -1 : ka > kb ? 1 : 0;
+    };
+  }
+  return (a: RecordValues, b: RecordValues) =>
+    frenchCollator.compare(valueText(a[key]), valueText(b[key]));
+}
+
+export interface ListQuery {
+  recherche: string;
+  filtreStatut: string;
+  triColonne: string;
+  triSens: SortDirection;
+}
+
+/** The loaded records after the status filter, the search and the sort. */
+export function displayedRecords(
+  module: ModuleSchema,
+  records: readonly RecordValues[],
+  query: ListQuery,
+): RecordValues[] {
+  let list = [...records];
+  if (query.filtreStatut !== ALL_STATUSES) {
+    list = list.filter((record) => record.statut === query.filtreStatut);
+  }
+  const needle = foldText(query.recherche.trim());
+  if (needle) list = list.filter((record) => searchableText(record).includes(needle));
+  if (query.triColonne) {
+    const compare = compareByField(
+      module.champs.find((field) => field.cle === query.triColonne),
+      query.triColonne,
+    );
+    const sign = query.triSens === 'desc' ? -1 : 1;
+    list.sort((a, b) => sign * compare(a, b));
+  }
+  return list;
+}
+
+/** Clicking the sorted column flips it; another column starts ascending. */
+export function nextSort(
+  current: { triColonne: string; triSens: SortDirection },
+  column: string,
+): { triColonne: string; triSens: SortDirection } {
+  if (current.triColonne === column) {
+    return { triColonne: column, triSens: current.triSens === 'asc' ? 'desc' : 'asc' };
+  }
+  return { triColonne: column, triSens: 'asc' };
+}
+
+export function isSample(record: RecordValues): boolean {
+  return record.est_exemple === true;
+}
+
+/** Indicators leave samples out, unless the list holds nothing but samples. */
+export function indicatorRecords(displayed: readonly RecordValues[]): readonly RecordValues[] {
+  const real = displayed.filter((record) => !isSample(record));
+  return real.length > 0 ? real : displayed;
+}
+
+export function indicatorValue(spec: IndicatorSpec, records: readonly RecordValues[]): number {
+  return spec.formule(records);
+}
+
+export function countLabel(n: number): string {
+  return n > 1 ? `${n} éléments` : `${n} élément`;
+}
+
+/** "{nom}", "{n} élément(s)", " (exemples)" and " · Lecture seule" as the list header shows them. */
+export function listHeaderSuffix(displayed: readonly RecordValues[], canWrite: boolean): string {
+  const onlySamples = displayed.length > 0 && displayed.every(isSample);
+  return `${countLabel(displayed.length)}${onlySamples ? ' (exemples)' : ''}${
+    canWrite ? '' : ' · Lecture seule'
+  }`;
+}
+
+export function fieldOf(module: ModuleSchema, key: string): FieldSpec | undefined {
+  return module.champs.find((field) => field.cle === key);
+}
+
+/** The three phone columns: reference, an amount when there is one (else the second column), status. */
+export function compactColumns(module: ModuleSchema): FieldSpec[] {
+  const fields = module.colonnes
+    .map((key) => fieldOf(module, key))
+    .filter((field): field is FieldSpec => field !== undefined);
+  const first = fields[0];
+  const amount = fields
+    .slice(1)
+    .find((field) => field.type !== 'statut' && isAmountField(field.cle, field.type));
+  const second = amount ?? fields[1];
+  const status = module.champs.find((field) => field.type === 'statut');
+  return [first, second, status].filter(
+    (field, i, all): field is FieldSpec => field !== undefined && all.indexOf(field) === i,
+  );
+}
+
+/** Sum of one amount column over the displayed records, rounded to hundredths. */
+export function columnTotal(records: readonly RecordValues[], key: string): number {
+  const sum = records.reduce((total, record) => total + numberOrZero(record[key]), 0);
+  return Math.round(sum * 100) / 100;
+}
+
+export function withoutIds(selection: readonly string[], ids: readonly string[]): string[] {
+  const removed = new Set(ids);
+  return selection.filter((id) => !removed.has(id));
+}
+
+/** The heading box is checked when the selection counts as many ids as rows displayed. */
+export function allSelected(selection: readonly string[], displayed: readonly RecordValues[]): boolean {
+  return displayed.length > 0 && selection.length === displayed.length;
+}
+
+export function toggleAll(selection: readonly string[], displayed: readonly RecordValues[]): string[] {
+  return allSelected(selection, displayed) ? [] : displayed.map((record) => String(record.id));
+}
+
+export function toggleOne(selection: readonly string[], id: string): string[] {
+  return selection.includes(id) ? selection.filter((x) => x !== id) : [...selection, id];
+}
