@@ -1,0 +1,116 @@
+import { openDB, type IDBPDatabase, type IDBPTransaction } from 'idb';
+import { MODULES } from './catalogue';
+
+/** The application package identifier. */
+export const APPLICATION_PACKAGE_ID = 'com.kuvela.centre_soins';
+
+/** The layout below is the only one ever created; it is never migrated. */
+export const DATABASE_VERSION = 1;
+
+export const ACCOUNTS_STORE = 'comptes';
+export const SETTINGS_STORE = 'parametres';
+export const JOURNAL_STORE = 'journal';
+export const META_STORE = 'meta';
+export const TRAINING_STORE = 'formation';
+
+/** "kuvela_" and the package identifier with every non-alphanumeric character as "_". */
+export function databaseNameFor(packageId: string): string {
+  return `kuvela_${packageId.replace(/[^A-Za-z0-9]/g, '_')}`;
+}
+
+export const DATABASE_NAME = databaseNameFor(APPLICATION_PACKAGE_ID);
+
+interface StoreLayout {
+  readonly name: string;
+  readonly keyPath: string;
+  readonly indexes: readonly string[];
+}
+
+/**
+ * Indexes of a module table: `cree_le`, `est_exemple`, `est_formation` and the
+ * first four list columns, without empty names or repeats. `id` heads the list
+ * only so that a column named `id` is dropped: it is the primary key already.
+ */
+export function moduleIndexes(colonnes: readonly string[]): string[] {
+  const names = ['id', 'cree_le', 'est_exemple', 'est_formation', ...colonnes.slice(0, 4)];
+  const unique = [...new Set(names.filter((name) => name !== ''))];
+  return unique.slice(1);
+}
+
+export const STORE_LAYOUT: readonly StoreLayout[] = [
+  { name: ACCOUNTS_STORE, keyPath: 'id', indexes: ['identifiant', 'role', 'actif'] },
+  { name: SETTINGS_STORE, keyPath: 'cle', indexes: [] },
+  { name: JOURNAL_STORE, keyPath: 'id', indexes: ['horodatage', 'action', 'cible'] },
+  { name: META_STORE, keyPath: 'cle', indexes: [] },
+  { name: TRAINING_STORE, keyPath: 'id', indexes: ['apprenant_id', 'module_id', 'etat'] },
+  ...MODULES.map((module) => ({
+    name: module.table,
+    keyPath: 'id',
+    indexes: moduleIndexes(module.colonnes),
+  })),
+];
+
+export type Database = IDBPDatabase<unknown>;
+export type ReadWriteTransaction = IDBPTransaction<unknown, string[], 'readwrite'>;
+
+let connection: Promise<Database> | null = null;
+
+function openConnection(): Promise<Database> {
+  return openDB(DATABASE_NAME, DATABASE_VERSION, {
+    upgrade(db) {
+      for (const layout of STORE_LAYOUT) {
+        const store = db.createObjectStore(layout.name, { keyPath: layout.keyPath });
+        for (const index of layout.indexes) store.createIndex(index, index);
+      }
+    },
+    // Another tab asking for a newer layout must not wait on this page forever.
+    blocking(_current, _blocked, event) {
+      (event.target as IDBDatabase).close();
+      connection = null;
+    },
+  });
+}
+
+/** The page's one connection, opened on first use. */
+export function getDatabase(): Promise<Database> {
+  if (!connection) {
+    connection = openConnection();
+    connection.catch(() => {
+      connection = null;
+    });
+  }
+  return connection;
+}
+
+/** Closes the connection; the next `getDatabase` opens a new one. */
+export async function closeDatabase(): Promise<void> {
+  const current = connection;
+  connection = null;
+  if (current) (await current.catch(() => null))?.close();
+}
+
+/**
+ * Runs `work` in one read-write transaction and resolves once it has
+ * committed. Any failure, of a request or of `work` itself, aborts the
+ * transaction so that none of its writes remain.
+ */
+export async function inTransaction<T>(
+  stores: readonly string[],
+  work: (tx: ReadWriteTransaction) => Promise<T>,
+): Promise<T> {
+  const db = await getDatabase();
+  const tx = db.transaction([...stores], 'readwrite');
+  try {
+    const result = await work(tx);
+    await tx.done;
+    return result;
+  } catch (error) {
+    try {
+      tx.abort();
+    } catch {
+      // Already aborted by the failed request.
+    }
+    await tx.done.catch(() => undefined);
+    throw error;
+  }
+}

@@ -1,0 +1,61 @@
+export * from './catalogue';
+export * from './formats';
+export {
+  bytesToHex,
+  deriveSecretHash,
+  hexToBytes,
+  IDLE_LOCK_MS,
+  isIdleExpired,
+  randomHex,
+  randomUuid,
+  SECRET_HASH_ITERATIONS,
+  sha256Hex,
+} from './crypto';
+export {
+  ACCOUNTS_STORE,
+  APPLICATION_PACKAGE_ID,
+  closeDatabase,
+  DATABASE_NAME,
+  DATABASE_VERSION,
+  getDatabase,
+  inTransaction,
+  JOURNAL_STORE,
+  META_STORE,
+  SETTINGS_STORE,
+  TRAINING_STORE,
+  type Database,
+  type ReadWriteTransaction,
+} from './db';
+export {
+  appendAuditEntry,
+  GENESIS_HASH,
+  readLatestAuditEntries,
+  verifyAuditChain,
+  type AuditEntry,
+  type ChainCheckResult,
+} from './journal';
+export {
+  readAccounts,
+  readMeta,
+  readSetting,
+  writeAccount,
+  writeMeta,
+  writeSetting,
+  type StoredAccount,
+} from './settings';
+export {
+  applyTombstones,
+  clearSamples,
+  deleteRecords,
+  generateSamples,
+  mergeTombstones,
+  readRecords,
+  readTombstones,
+  restoreStoreData,
+  StoreError,
+  writeRecord,
+  type Record,
+  type RestorePayload,
+  type RestoreResult,
+} from './store';
+export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';

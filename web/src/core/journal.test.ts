@@ -1,0 +1,131 @@
+import 'fake-indexeddb/auto';
+import { createHash } from 'node:crypto';
+import { deleteDB } from 'idb';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { closeDatabase, DATABASE_NAME, getDatabase, JOURNAL_STORE } from './db';
+import {
+  appendAuditEntry,
+  GENESIS_HASH,
+  readLatestAuditEntries,
+  verifyAuditChain,
+  type AuditEntry,
+} from './journal';
+
+beforeEach(async () => {
+  await closeDatabase();
+  await deleteDB(DATABASE_NAME);
+});
+
+afterEach(() => vi.useRealTimers());
+
+async function storedEntries(): Promise<AuditEntry[]> {
+  const db = await getDatabase();
+  return (await db.getAllFromIndex(JOURNAL_STORE, 'horodatage')) as AuditEntry[];
+}
+
+// One second apart, so that a test can move an entry in time without
+// passing its neighbours.
+async function appendSeveral(count: number): Promise<AuditEntry[]> {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date('2026-11-29T08:00:00.000Z'));
+  const entries: AuditEntry[] = [];
+  for (let i = 0; i < count; i++) {
+    vi.advanceTimersByTime(1000);
+    entries.push(await appendAuditEntry('admin', 'CREATION', `consultations_soins:r${i}`, `version=${i}`));
+  }
+  return entries;
+}
+
+describe('appendAuditEntry', () => {
+  it('starts the chain at 64 zeros and seals the exact chaining text', async () => {
+    const first = await appendAuditEntry('admin', 'INITIALISATION', 'appareil_maitre', 'Centre | Kuvela');
+    const second = await appendAuditEntry('collab_wifi', 'SUPPRESSION_GROUPEE', 'caisse_centre_soins', 'nb=2');
+
+    expect(first.hash_precedent).toBe(GENESIS_HASH);
+    expect(first.hash_precedent).toMatch(/^0{64}$/);
+    const text = `${GENESIS_HASH}|${first.horodatage}|admin|INITIALISATION|appareil_maitre|Centre | Kuvela`;
+    expect(first.hash_courant).toBe(createHash('sha256').update(text).digest('hex'));
+    expect(first.horodatage).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(second.hash_precedent).toBe(first.hash_courant);
+    expect(await storedEntries()).toEqual([first, second]);
+  });
+
+  it('keeps append order when every append falls in the same millisecond', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-11-29T08:15:30.123Z'));
+    const appended = await Promise.all(
+      Array.from({ length: 40 }, (_, i) => appendAuditEntry('admin', 'CREATION', `t:${i}`, `n=${i}`)),
+    );
+
+    const stored = await storedEntries();
+    expect(stored.map((e) => e.cible)).toEqual(appended.map((e) => e.cible));
+    expect(stored.map((e) => e.cible)).toEqual(Array.from({ length: 40 }, (_, i) => `t:${i}`));
+    expect(new Set(stored.map((e) => e.hash_precedent)).size).toBe(40);
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 40 });
+  });
+
+  it('keeps chaining forward when the clock is set back', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-11-29T08:00:00.000Z'));
+    const before = await appendAuditEntry('admin', 'A', 'x', '');
+    vi.setSystemTime(new Date('2026-11-28T08:00:00.000Z'));
+    const after = await appendAuditEntry('admin', 'B', 'x', '');
+
+    expect(after.horodatage > before.horodatage).toBe(true);
+    expect(after.hash_precedent).toBe(before.hash_courant);
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 2 });
+  });
+});
+
+describe('verifyAuditChain', () => {
+  it('finds an empty journal intact', async () => {
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 0 });
+  });
+
+  it('finds a one-entry journal intact', async () => {
+    await appendSeveral(1);
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 1 });
+  });
+
+  it.each([
+    ['hash_precedent', { hash_precedent: 'f'.repeat(64) }],
+    ['horodatage', { horodatage: '2026-11-29T08:00:03.001Z' }],
+    ['utilisateur', { utilisateur: 'intrus' }],
+    ['action', { action: 'MODIFICATION' }],
+    ['cible', { cible: 'consultations_soins:autre' }],
+    ['details', { details: 'version=99' }],
+    ['hash_courant', { hash_courant: 'a'.repeat(64) }],
+  ])('reports the entry whose %s was changed', async (_, change) => {
+    const entries = await appendSeveral(5);
+    expect(entries[2]!.horodatage).toBe('2026-11-29T08:00:03.000Z');
+    const db = await getDatabase();
+    await db.put(JOURNAL_STORE, { ...entries[2]!, ...change });
+
+    expect(await verifyAuditChain()).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
+  });
+
+  it('does not seal the entry id', async () => {
+    const entries = await appendSeveral(3);
+    const db = await getDatabase();
+    await db.delete(JOURNAL_STORE, entries[1]!.id);
+    await db.put(JOURNAL_STORE, { ...entries[1]!, id: 'autre-identifiant' });
+
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 3 });
+  });
+
+  it('reports position 0 when the first entry is removed', async () => {
+    const entries = await appendSeveral(4);
+    const db = await getDatabase();
+    await db.delete(JOURNAL_STORE, entries[0]!.id);
+
+    expect(await verifyAuditChain()).toEqual({ intact: false, total: 3, anomalieIndex: 0 });
+  });
+});
+
+describe('readLatestAuditEntries', () => {
+  it('gives the newest entries first, up to the limit', async () => {
+    const entries = await appendSeveral(6);
+    const latest = await readLatestAuditEntries(4);
+    expect(latest.map((e) => e.id)).toEqual(entries.slice(2).reverse().map((e) => e.id));
+  });
+});

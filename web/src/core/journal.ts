@@ -1,0 +1,107 @@
+import { sha256Hex, randomUuid } from './crypto';
+import { inTransaction, getDatabase, JOURNAL_STORE, type ReadWriteTransaction } from './db';
+
+export interface AuditEntry {
+  id: string;
+  horodatage: string;
+  utilisateur: string;
+  action: string;
+  cible: string;
+  details: string;
+  hash_precedent: string;
+  hash_courant: string;
+}
+
+export interface ChainCheckResult {
+  intact: boolean;
+  total: number;
+  /** Position in chain order of the first failing entry; only when not intact. */
+  anomalieIndex?: number;
+}
+
+export const GENESIS_HASH = '0'.repeat(64);
+
+type SealedFields = Omit<AuditEntry, 'id' | 'hash_courant'>;
+
+/** The seal of an entry: SHA-256 of its six chained fields joined by "|". */
+export function sealOf(entry: SealedFields): string {
+  return sha256Hex(
+    `${entry.hash_precedent}|${entry.horodatage}|${entry.utilisateur}|${entry.action}|${entry.cible}|${entry.details}`,
+  );
+}
+
+/**
+ * The instant of a new entry. Chain order is `horodatage` order, so an entry
+ * never gets an instant at or before its predecessor's: two appends in one
+ * millisecond (or after the clock was set back) take the next millisecond.
+ */
+export function nextInstant(previous: string | undefined, now: Date = new Date()): string {
+  const previousMs = previous === undefined ? Number.NaN : Date.parse(previous);
+  if (Number.isNaN(previousMs) || now.getTime() > previousMs) return now.toISOString();
+  return new Date(previousMs + 1).toISOString();
+}
+
+/**
+ * Appends one sealed entry. Given a read-write transaction that includes the
+ * journal, the entry commits or aborts with it; otherwise it runs in its own
+ * transaction, which IndexedDB serialises with every other journal writer so
+ * the chain never forks.
+ */
+export async function appendAuditEntry(
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+  tx?: ReadWriteTransaction,
+): Promise<AuditEntry> {
+  if (!tx) {
+    return inTransaction([JOURNAL_STORE], (own) =>
+      appendAuditEntry(utilisateur, action, cible, details, own),
+    );
+  }
+  const journal = tx.objectStore(JOURNAL_STORE);
+  const last = await journal.index('horodatage').openCursor(null, 'prev');
+  const previous = last?.value as AuditEntry | undefined;
+  const fields: SealedFields = {
+    hash_precedent: previous?.hash_courant ?? GENESIS_HASH,
+    horodatage: nextInstant(previous?.horodatage),
+    utilisateur,
+    action,
+    cible,
+    details,
+  };
+  const entry: AuditEntry = { id: randomUuid(), ...fields, hash_courant: sealOf(fields) };
+  await journal.add(entry);
+  return entry;
+}
+
+/** Checks entries already in chain order; pure, so it can be tested with tables. */
+export function checkChain(entries: readonly AuditEntry[]): ChainCheckResult {
+  let expected = GENESIS_HASH;
+  for (let i = 0; i < entries.length; i++) {
+    const entry = entries[i]!;
+    if (entry.hash_precedent !== expected || sealOf(entry) !== entry.hash_courant) {
+      return { intact: false, total: entries.length, anomalieIndex: i };
+    }
+    expected = entry.hash_courant;
+  }
+  return { intact: true, total: entries.length };
+}
+
+export async function verifyAuditChain(): Promise<ChainCheckResult> {
+  const db = await getDatabase();
+  const entries = (await db.getAllFromIndex(JOURNAL_STORE, 'horodatage')) as AuditEntry[];
+  return checkChain(entries);
+}
+
+/** The most recent entries, newest first. */
+export async function readLatestAuditEntries(limit = 80): Promise<AuditEntry[]> {
+  const db = await getDatabase();
+  const entries: AuditEntry[] = [];
+  let cursor = await db.transaction(JOURNAL_STORE).store.index('horodatage').openCursor(null, 'prev');
+  while (cursor && entries.length < limit) {
+    entries.push(cursor.value as AuditEntry);
+    cursor = await cursor.continue();
+  }
+  return entries;
+}

@@ -1,0 +1,25 @@
+import 'fake-indexeddb/auto';
+import { deleteDB } from 'idb';
+import { beforeEach, expect, it } from 'vitest';
+import { closeDatabase, DATABASE_NAME } from './db';
+import { readAccounts, readMeta, readSetting, writeAccount, writeMeta, writeSetting } from './settings';
+
+beforeEach(async () => {
+  await closeDatabase();
+  await deleteDB(DATABASE_NAME);
+});
+
+it('keeps settings, meta values and accounts apart and across reconnections', async () => {
+  expect(await readSetting('structure')).toBeUndefined();
+  await writeSetting('structure', { nom: 'Centre Kuvela' });
+  await writeMeta('structure', ['autre']);
+  await writeAccount({ id: 'u1', identifiant: 'awa', role: 'proprietaire' });
+  await writeAccount({ id: 'u1', identifiant: 'awa', role: 'proprietaire', actif: false });
+  await closeDatabase();
+
+  expect(await readSetting('structure')).toEqual({ nom: 'Centre Kuvela' });
+  expect(await readMeta('structure')).toEqual(['autre']);
+  expect(await readAccounts()).toEqual([
+    { id: 'u1', identifiant: 'awa', role: 'proprietaire', actif: false },
+  ]);
+});

@@ -1,0 +1,283 @@
+import { applyFormulas, isModuleTable, MODULES, MODULE_TABLES } from './catalogue';
+import type { RecordValues } from './catalogue';
+import { randomUuid } from './crypto';
+import {
+  getDatabase,
+  inTransaction,
+  JOURNAL_STORE,
+  META_STORE,
+  SETTINGS_STORE,
+  type ReadWriteTransaction,
+} from './db';
+import { appendAuditEntry } from './journal';
+import {
+  mergeTombstoneLists,
+  tombstonesFrom,
+  TOMBSTONES_KEY,
+  withoutTombstone,
+  type Tombstone,
+} from './tombstones';
+
+/** One stored business record: its module's fields plus the system fields. */
+export interface Record {
+  id: string;
+  op_uuid: string;
+  version_enregistrement: number;
+  cree_le: string;
+  modifie_le: string;
+  est_exemple?: boolean;
+  est_formation: boolean;
+  [cle: string]: unknown;
+}
+
+/** A refusal with a French message meant for the user. */
+export class StoreError extends Error {
+  override name = 'StoreError';
+}
+
+/** Decrypted backup content: the organisation profile and one list per module table. */
+export type RestorePayload = { readonly [member: string]: unknown };
+
+export interface RestoreResult {
+  tables: number;
+  lignes: number;
+  /** The organisation profile, when the payload held one. */
+  structure?: object;
+}
+
+// Accounts, settings, the journal and training results share the database;
+// nothing that arrives from outside may write there.
+function assertModuleTable(table: string): void {
+  if (!isModuleTable(table)) {
+    throw new StoreError(
+      `Table inconnue « ${table} » : seules les fiches des cinq modules peuvent être enregistrées ou supprimées.`,
+    );
+  }
+}
+
+function textOrNew(value: unknown): string {
+  return value === undefined || value === null || value === '' ? randomUuid() : String(value);
+}
+
+function nextVersion(previous: Record | undefined): number {
+  const version = Number(previous?.version_enregistrement);
+  return Number.isFinite(version) && version >= 1 ? Math.floor(version) + 1 : 1;
+}
+
+async function readTombstonesIn(tx: ReadWriteTransaction): Promise<Tombstone[]> {
+  const row = (await tx.objectStore(META_STORE).get(TOMBSTONES_KEY)) as
+    | { valeur?: unknown }
+    | undefined;
+  return tombstonesFrom(row?.valeur);
+}
+
+async function writeTombstonesIn(tx: ReadWriteTransaction, list: Tombstone[]): Promise<void> {
+  await tx.objectStore(META_STORE).put({ cle: TOMBSTONES_KEY, valeur: list });
+}
+
+/**
+ * Stores a record change, withdraws the record's deletion marker and seals a
+ * journal entry, all in one transaction. Re-applying the same operation id
+ * returns the stored record and writes nothing.
+ */
+export async function writeRecord(
+  table: string,
+  values: RecordValues,
+  user: string,
+  practice = false,
+): Promise<Record> {
+  assertModuleTable(table);
+  const now = new Date().toISOString();
+  const id = textOrNew(values.id);
+  const operation = textOrNew(values.op_uuid);
+  return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
+    const records = tx.objectStore(table);
+    const previous = (await records.get(id)) as Record | undefined;
+    if (previous && previous.op_uuid === operation) return previous;
+    const version = nextVersion(previous);
+    const record: Record = {
+      ...previous,
+      ...values,
+      id,
+      op_uuid: operation,
+      version_enregistrement: version,
+      cree_le: typeof previous?.cree_le === 'string' ? previous.cree_le : now,
+      modifie_le: now,
+      est_formation: practice,
+    };
+    await records.put(record);
+    if (!practice) {
+      const remaining = withoutTombstone(await readTombstonesIn(tx), table, id);
+      if (remaining) await writeTombstonesIn(tx, remaining);
+      const action = previous ? 'MODIFICATION' : 'CREATION';
+      await appendAuditEntry(user, action, `${table}:${id}`, `version=${version}`, tx);
+    }
+    return record;
+  });
+}
+
+/**
+ * Deletes records and leaves a deletion marker for every id given, stored or
+ * not, so that the deletion reaches other devices. Returns the number of ids.
+ */
+export async function deleteRecords(
+  table: string,
+  ids: readonly string[],
+  user: string,
+): Promise<number> {
+  assertModuleTable(table);
+  if (ids.length === 0) return 0;
+  const now = new Date().toISOString();
+  return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
+    const records = tx.objectStore(table);
+    await Promise.all(ids.map((id) => records.delete(String(id))));
+    const markers = ids.map((id) => ({ table, id: String(id), deleted_at: now, deleted_by: user }));
+    await writeTombstonesIn(tx, mergeTombstoneLists(await readTombstonesIn(tx), markers));
+    await appendAuditEntry(user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, tx);
+    return ids.length;
+  });
+}
+
+/** The kept deletion markers; a missing or malformed list reads as empty. */
+export async function readTombstones(): Promise<Tombstone[]> {
+  const db = await getDatabase();
+  const row = (await db.get(META_STORE, TOMBSTONES_KEY)) as { valeur?: unknown } | undefined;
+  return tombstonesFrom(row?.valeur);
+}
+
+/** Adds incoming markers to the kept list and returns the list as stored. */
+export async function mergeTombstones(incoming: readonly unknown[]): Promise<Tombstone[]> {
+  return inTransaction([META_STORE], async (tx) => {
+    const merged = mergeTombstoneLists(await readTombstonesIn(tx), tombstonesFrom(incoming));
+    await writeTombstonesIn(tx, merged);
+    return merged;
+  });
+}
+
+/**
+ * Deletes the records that incoming markers name (a marker always wins over a
+ * stored record), keeps every marker and returns the number of records deleted.
+ */
+export async function applyTombstones(incoming: readonly unknown[], user: string): Promise<number> {
+  const tombstones = tombstonesFrom(incoming);
+  if (tombstones.length === 0) return 0;
+  const applicable = tombstones.filter((t) => isModuleTable(t.table) && t.id !== '');
+  const tables = [...new Set(applicable.map((t) => t.table))];
+  let deleted = 0;
+  if (tables.length > 0) {
+    deleted = await inTransaction(tables, async (tx) => {
+      let count = 0;
+      for (const { table, id } of applicable) {
+        const store = tx.objectStore(table);
+        if ((await store.getKey(id)) === undefined) continue;
+        await store.delete(id);
+        count++;
+      }
+      return count;
+    });
+  }
+  await mergeTombstones(tombstones);
+  if (deleted > 0) await appendAuditEntry(user, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${deleted}`);
+  return deleted;
+}
+
+/**
+ * Stores the two samples of every module that are not stored yet, with their
+ * computed fields, and journals how many were created.
+ */
+export async function generateSamples(user: string): Promise<number> {
+  const now = new Date().toISOString();
+  return inTransaction([...MODULE_TABLES, JOURNAL_STORE], async (tx) => {
+    let created = 0;
+    for (const module of MODULES) {
+      const store = tx.objectStore(module.table);
+      for (const [index, sample] of module.exemples.entries()) {
+        const id = `ex-${module.id}-${index + 1}`;
+        if ((await store.getKey(id)) !== undefined) continue;
+        await store.put({
+          ...applyFormulas(module, sample),
+          id,
+          op_uuid: `op-${id}`,
+          version_enregistrement: 1,
+          cree_le: now,
+          modifie_le: now,
+          est_exemple: true,
+          est_formation: false,
+        });
+        created++;
+      }
+    }
+    await appendAuditEntry(user, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${created}`, tx);
+    return created;
+  });
+}
+
+/** Deletes every sample record, without deletion markers: this stays local. */
+export async function clearSamples(user: string): Promise<number> {
+  return inTransaction([...MODULE_TABLES, JOURNAL_STORE], async (tx) => {
+    let deleted = 0;
+    for (const table of MODULE_TABLES) {
+      let cursor = await tx.objectStore(table).openCursor();
+      while (cursor) {
+        if ((cursor.value as Record).est_exemple === true) {
+          await cursor.delete();
+          deleted++;
+        }
+        cursor = await cursor.continue();
+      }
+    }
+    await appendAuditEntry(user, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${deleted}`, tx);
+    return deleted;
+  });
+}
+
+function isStorableRow(row: unknown): boolean {
+  if (typeof row !== 'object' || row === null || Array.isArray(row)) return false;
+  const id = (row as { id?: unknown }).id;
+  return typeof id === 'string' && id !== '';
+}
+
+function isPlainObject(value: unknown): value is object {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/**
+ * Replaces every module table the payload holds a list for, and the
+ * organisation profile when it holds one. Everything happens in one
+ * transaction: a failure leaves the store exactly as it was.
+ */
+export async function restoreStoreData(
+  payload: RestorePayload,
+  user: string,
+): Promise<RestoreResult> {
+  const replaced = MODULES.filter((module) => Array.isArray(payload[module.table]));
+  for (const module of replaced) {
+    if (!(payload[module.table] as unknown[]).every(isStorableRow)) {
+      throw new StoreError(
+        `Sauvegarde illisible : la table « ${module.table} » contient une fiche sans identifiant. Rien n’a été restauré.`,
+      );
+    }
+  }
+  const structure = isPlainObject(payload.structure) ? payload.structure : undefined;
+  return inTransaction([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE], async (tx) => {
+    let lignes = 0;
+    for (const module of replaced) {
+      const rows = payload[module.table] as object[];
+      const store = tx.objectStore(module.table);
+      await store.clear();
+      await Promise.all(rows.map((row) => store.put(row)));
+      lignes += rows.length;
+    }
+    if (structure) await tx.objectStore(SETTINGS_STORE).put({ cle: 'structure', valeur: structure });
+    const details = `tables=${replaced.length};lignes=${lignes}`;
+    await appendAuditEntry(user, 'RESTAURATION_SAUVEGARDE', 'base_locale', details, tx);
+    return structure ? { tables: replaced.length, lignes, structure } : { tables: replaced.length, lignes };
+  });
+}
+
+/** Every record of one module table. */
+export async function readRecords(table: string): Promise<Record[]> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  return (await db.getAll(table)) as Record[];
+}
