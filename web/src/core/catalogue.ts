@@ -78,14 +78,17 @@ export function statusField(module: ModuleSchema): FieldSpec | undefined {
  * Returns a copy of the record with every computed field recomputed, in
  * field order, so a formula may rely on an earlier computed field.
  */
-export function applyFormulas<T extends RecordValues>(module: ModuleSchema, record: T): T {
+export function applyFormulas<T extends RecordValues>(
+  module: ModuleSchema,
+  record: T,
+): T & { [cle: string]: unknown } {
   const result: { [cle: string]: unknown } = { ...record };
   for (const field of module.champs) {
     if (field.type === 'calcule' && field.calcule) {
       result[field.cle] = field.calcule(result);
     }
   }
-  return result as T;
+  return result as T & { [cle: string]: unknown };
 }
 
 /** Plain sum or count; rounding is left to display. */

@@ -3,6 +3,8 @@ import type { FieldSpec } from './catalogueTypes';
 export type StatusColour = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 const COLOUR_RULES: readonly (readonly [StatusColour, readonly string[]])[] = [
+  // "impayé" contains "pay": it must be judged before the paid statuses turn it green.
+  ['rouge', ['impay']],
   ['vert', ['pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers']],
   [
     'orange',
