@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { MODULES, moduleById, type FieldSpec } from '../core';
-import { phoneColumns, rowPercentages, wideLayout, widthProfile } from './layout';
+import { phoneColumns, rowPercentages, sheetSpans, wideLayout, widthProfile } from './layout';
 
 type Row = Array<[string, number]>;
 
@@ -104,5 +104,23 @@ describe('row percentages', () => {
     [[10, 40, 40, 20], [10, 36, 36, 18]],
   ])('%o gives %o', (weights, percents) => {
     expect(rowPercentages(weights)).toEqual(percents);
+  });
+});
+
+describe('record sheet grid', () => {
+  const item = (text: string, type = 'texte') => ({ type, text });
+  it('pairs short items and widens long, note and lone ones', () => {
+    expect(
+      sheetSpans([
+        item('CON-1'),
+        item('01/02/2026'),
+        item('a name that runs past twenty-six'),
+        item('34'),
+        item('short', 'textarea'),
+        item('Traité'),
+        item('1 500 FCFA'),
+        item('Last one'),
+      ]),
+    ).toEqual(['half', 'half', 'full', 'full', 'full', 'half', 'half', 'full']);
   });
 });

@@ -211,3 +211,18 @@ export function formWidthMode(windowWidth: number): FormWidthMode {
   if (windowWidth < 640) return 'phone';
   return 'stacked';
 }
+
+/** Record sheet items: long texts and notes take a line; short ones pair up, a lone one widens. */
+export function sheetSpans(items: ReadonlyArray<{ type: string; text: string }>): PhoneColumn[] {
+  const wants = items.map((item) => item.type === 'textarea' || item.text.length > 26);
+  const spans: PhoneColumn[] = [];
+  for (let i = 0; i < items.length; i += 1) {
+    if (!wants[i] && i + 1 < items.length && !wants[i + 1]) {
+      spans.push('half', 'half');
+      i += 1;
+    } else {
+      spans.push('full');
+    }
+  }
+  return spans;
+}

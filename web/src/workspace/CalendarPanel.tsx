@@ -1,0 +1,132 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { CALENDAR_POPOVER_CLASS } from '../shell';
+
+export const MONTHS = [
+  'Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin',
+  'Juillet', 'Août', 'Septembre', 'Octobre', 'Novembre', 'Décembre',
+];
+const WEEKDAYS = ['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di'];
+export const FIRST_YEAR = 1920;
+export const LAST_YEAR = 2050;
+
+export interface ShownMonth {
+  year: number;
+  /** 0 for January. */
+  month: number;
+}
+
+/** Empty cells before the 1st (weeks start on Monday), then the days of the month. */
+export function monthGrid({ year, month }: ShownMonth): Array<number | null> {
+  const lead = (new Date(year, month, 1).getDay() + 6) % 7;
+  const days = new Date(year, month + 1, 0).getDate();
+  return [...Array<null>(lead).fill(null), ...Array.from({ length: days }, (_, i) => i + 1)];
+}
+
+function clampYear(year: number): number {
+  return Math.min(LAST_YEAR, Math.max(FIRST_YEAR, year));
+}
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+interface CalendarPanelProps {
+  cle: string;
+  libelle: string;
+  initial: ShownMonth;
+  selected?: { year: number; month: number; day: number };
+  onPick(value: string): void;
+  onToday(): void;
+  onSystem(): void;
+  onClose(): void;
+}
+
+export function CalendarPanel(props: CalendarPanelProps) {
+  const { cle, libelle, selected } = props;
+  const [shown, setShown] = useState<ShownMonth>({ ...props.initial, year: clampYear(props.initial.year) });
+  const panel = useRef<HTMLDivElement>(null);
+  useEffect(() => panel.current?.focus(), []);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    props.onClose();
+  };
+  const years = Array.from({ length: LAST_YEAR - FIRST_YEAR + 1 }, (_, i) => FIRST_YEAR + i);
+
+  return (
+    <div
+      ref={panel}
+      class={`${CALENDAR_POPOVER_CLASS} kuvela-ws-cal`}
+      role="dialog"
+      aria-label={`Calendrier ${libelle}`}
+      data-testid={`calendrier-popover-${cle}`}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+    >
+      <div class="kuvela-ws-cal-head">
+        <button
+          type="button"
+          class="kuvela-btn kuvela-btn-ghost"
+          title="Reculer de 10 ans"
+          data-testid={`cal-decennie-moins-${cle}`}
+          onClick={() => setShown({ ...shown, year: clampYear(shown.year - 10) })}
+        >
+          -10a
+        </button>
+        <select
+          class="kuvela-input"
+          aria-label="Mois"
+          data-testid={`cal-mois-${cle}`}
+          value={shown.month}
+          onChange={(e) => setShown({ ...shown, month: Number(e.currentTarget.value) })}
+        >
+          {MONTHS.map((name, i) => <option key={name} value={i}>{name}</option>)}
+        </select>
+        <select
+          class="kuvela-input"
+          aria-label="Année"
+          data-testid={`cal-annee-${cle}`}
+          value={shown.year}
+          onChange={(e) => setShown({ ...shown, year: Number(e.currentTarget.value) })}
+        >
+          {years.map((year) => <option key={year} value={year}>{year}</option>)}
+        </select>
+        <button
+          type="button"
+          class="kuvela-btn kuvela-btn-ghost"
+          title="Avancer de 10 ans"
+          data-testid={`cal-decennie-plus-${cle}`}
+          onClick={() => setShown({ ...shown, year: clampYear(shown.year + 10) })}
+        >
+          +10a
+        </button>
+      </div>
+      <div class="kuvela-ws-cal-grid">
+        {WEEKDAYS.map((day) => <span key={day} class="kuvela-ws-cal-wd">{day}</span>)}
+        {monthGrid(shown).map((day, i) =>
+          day === null ? (
+            <span key={`e${i}`} />
+          ) : (
+            <button
+              type="button"
+              key={day}
+              class={
+                selected && selected.day === day && selected.month === shown.month && selected.year === shown.year
+                  ? 'kuvela-ws-cal-day kuvela-ws-cal-selected'
+                  : 'kuvela-ws-cal-day'
+              }
+              onClick={() => props.onPick(`${pad(day)}/${pad(shown.month + 1)}/${shown.year}`)}
+            >
+              {day}
+            </button>
+          ),
+        )}
+      </div>
+      <div class="kuvela-ws-cal-foot">
+        <button type="button" class="kuvela-btn" onClick={props.onToday}>Aujourd'hui</button>
+        <button type="button" class="kuvela-btn" title="Sélecteur système" onClick={props.onSystem}>Système</button>
+        <button type="button" class="kuvela-btn" onClick={props.onClose}>Fermer</button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,138 @@
+import { useState } from 'preact/hooks';
+import {
+  formatFieldValue,
+  formatNumberInput,
+  parseNumberInput,
+  type FieldSpec,
+} from '../core';
+import { DateInput } from './DateInput';
+import type { FieldPresentation } from './presentation';
+
+interface FieldInputProps {
+  field: FieldSpec;
+  presentation: FieldPresentation;
+  value: unknown;
+  currency: string;
+  error?: string;
+  centred: boolean;
+  onChange(value: unknown): void;
+}
+
+function text(value: unknown): string {
+  return value === undefined || value === null ? '' : String(value);
+}
+
+function NumberInput({ field, presentation, value, centred, onChange }: FieldInputProps) {
+  // While focused the input shows what is typed (a lone "-" included); the stored value is parsed.
+  const [typed, setTyped] = useState<string | null>(null);
+  return (
+    <input
+      id={`f-${field.cle}`}
+      class={centred ? 'kuvela-input kuvela-ws-centred' : 'kuvela-input'}
+      type="text"
+      inputMode="numeric"
+      autoComplete="off"
+      placeholder={presentation.placeholder}
+      aria-describedby={`hint-${field.cle}`}
+      data-testid={`champ-${field.cle}`}
+      value={typed ?? formatNumberInput(value, false)}
+      onFocus={() => setTyped(formatNumberInput(value, true))}
+      onBlur={() => setTyped(null)}
+      onInput={(e) => {
+        setTyped(e.currentTarget.value);
+        onChange(parseNumberInput(e.currentTarget.value) ?? '');
+      }}
+    />
+  );
+}
+
+function ControlFor(props: FieldInputProps) {
+  const { field, presentation, value, currency, onChange } = props;
+  const common = {
+    id: `f-${field.cle}`,
+    'data-testid': `champ-${field.cle}`,
+    'aria-describedby': `hint-${field.cle}`,
+  };
+  switch (field.type) {
+    case 'entier':
+    case 'montant':
+      return <NumberInput {...props} />;
+    case 'select':
+    case 'statut':
+      return (
+        <select {...common} class="kuvela-input" value={text(value)} onChange={(e) => onChange(e.currentTarget.value)}>
+          <option value="">Sélectionner...</option>
+          {(field.options ?? []).map((option) => (
+            <option key={option} value={option}>{option}</option>
+          ))}
+        </select>
+      );
+    case 'textarea':
+      return (
+        <textarea
+          {...common}
+          class="kuvela-input kuvela-ws-textarea"
+          placeholder={presentation.placeholder}
+          value={text(value)}
+          onInput={(e) => onChange(e.currentTarget.value)}
+        />
+      );
+    case 'calcule':
+      return (
+        <input
+          {...common}
+          class="kuvela-input kuvela-ws-computed"
+          readOnly
+          tabIndex={-1}
+          value={formatFieldValue(field, value, currency)}
+        />
+      );
+    default:
+      return (
+        <input
+          {...common}
+          class={field.auto ? 'kuvela-input kuvela-ws-auto' : 'kuvela-input'}
+          type="text"
+          autoComplete="off"
+          placeholder={presentation.placeholder}
+          value={text(value)}
+          onInput={(e) => onChange(e.currentTarget.value)}
+        />
+      );
+  }
+}
+
+/** One labelled input of the record form, with its hint and its message. */
+export function FieldInput(props: FieldInputProps) {
+  const { field, presentation, error } = props;
+  const required = field.obligatoire ? ' *' : '';
+  if (field.type === 'date') {
+    return (
+      <div class="kuvela-ws-field">
+        <label for={field.cle} title={presentation.tooltip}>
+          {presentation.label}
+          {required}
+        </label>
+        <DateInput
+          field={field}
+          label={presentation.label}
+          value={text(props.value)}
+          saveError={error}
+          onChange={props.onChange}
+        />
+      </div>
+    );
+  }
+  return (
+    <div class="kuvela-ws-field">
+      <label for={`f-${field.cle}`} title={presentation.tooltip}>
+        {presentation.label}
+        {required}
+        <span class="kuvela-ws-hint-mark" title={presentation.hint} aria-hidden="true">?</span>
+      </label>
+      <ControlFor {...props} />
+      <small id={`hint-${field.cle}`} class="kuvela-ws-hint">{presentation.hint}</small>
+      {error && <p class="kuvela-ws-field-error" role="alert">{error}</p>}
+    </div>
+  );
+}

@@ -1,0 +1,341 @@
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import {
+  deleteRecords,
+  moduleByIdOrFirst,
+  readRecords,
+  recordReference,
+  writeRecord,
+  type RecordValues,
+} from '../core';
+import { BACK_MODULE_EVENT, useShell } from '../shell';
+import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
+import { defaultStorage, useFormController } from './formController';
+import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
+import { displayedRecords, nextSort, recordsForMode, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
+import { ListView } from './ListView';
+import { RecordForm } from './RecordForm';
+import { RecordSheet } from './RecordSheet';
+import { RowActionSheet } from './RowActionSheet';
+import { recallViewState, rememberViewState } from './viewMemory';
+import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
+
+export interface ModuleWorkspaceProps {
+  moduleId: string;
+  /** Collaborator device: the module tables of the last snapshot, by table name. */
+  snapshotTables?: Readonly<Record<string, readonly RecordValues[]>>;
+  /** Collaborator device: sends one change to the main device. */
+  sendRemoteChange?: RemoteChangeFn;
+}
+
+type View = 'liste' | 'fiche' | 'formulaire';
+interface DeleteRequest {
+  ids: string[];
+  what: string;
+}
+
+const ROW_HEIGHT_ESTIMATE = 44;
+const NO_DELETE_RIGHT = "Votre rôle ne permet pas la suppression d'enregistrements.";
+
+export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: ModuleWorkspaceProps) {
+  const shell = useShell();
+  const module = moduleByIdOrFirst(moduleId);
+  const practice = shell.practiceMode;
+  const { peutEcrire: canWrite, peutSupprimer: canDelete } = shell.permissions;
+  const currency = shell.profile.devise === 'CDF' ? 'CDF' : 'FCFA';
+  const collaborator = sendRemoteChange !== undefined && !practice;
+  const phone = useWindowWidth() <= PHONE_MAX_WIDTH;
+
+  const [view, setView] = useState<View>('liste');
+  const [records, setRecords] = useState<RecordValues[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [query, setQuery] = useState<ListQuery>(() => recallViewState(module));
+  const [selection, setSelection] = useState<string[]>([]);
+  const [current, setCurrent] = useState<RecordValues | null>(null);
+  const [message, setMessage] = useState('');
+  const [rowMenu, setRowMenu] = useState<RecordValues | null>(null);
+  const [deleteRequest, setDeleteRequest] = useState<DeleteRequest | null>(null);
+  const [deleting, setDeleting] = useState(false);
+  const [unsavedOpen, setUnsavedOpen] = useState(false);
+  const scrollY = useRef(recallViewState(module).scrollY);
+  const loadSeq = useRef(0);
+
+  const target: WriteTarget = {
+    table: module.table,
+    user: shell.identifiant,
+    practice,
+    store: { writeRecord, deleteRecords },
+    remote: sendRemoteChange,
+  };
+
+  const reload = async () => {
+    const seq = ++loadSeq.current;
+    if (collaborator) {
+      setRecords(recordsForMode(snapshotTables?.[module.table] ?? [], false));
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    let loaded: RecordValues[] = [];
+    try {
+      loaded = await readRecords(module.table);
+    } catch {
+      setMessage('Lecture impossible : la base locale ne répond pas.');
+    }
+    if (seq !== loadSeq.current) return;
+    setRecords(recordsForMode(loaded, practice));
+    setLoading(false);
+  };
+
+  const backToList = () => {
+    setView('liste');
+    setCurrent(null);
+    requestAnimationFrame(() => window.scrollTo(0, scrollY.current));
+  };
+
+  const form = useFormController({
+    module,
+    practice,
+    canWrite,
+    storage: defaultStorage(),
+    write: (values, baseVersion, previous) => saveRecord(target, values, baseVersion, previous),
+    showMessage: setMessage,
+    onStored: (text) => {
+      setMessage(text);
+      setUnsavedOpen(false);
+      void reload();
+      shell.notifyDataChanged();
+      backToList();
+    },
+    onConflict: backToList,
+  });
+
+  // Opening a module or switching practice mode starts afresh from the remembered list state.
+  useEffect(() => {
+    const remembered = recallViewState(module);
+    setQuery(remembered);
+    scrollY.current = remembered.scrollY;
+    setView('liste');
+    setSelection([]);
+    setCurrent(null);
+    setMessage('');
+    setRowMenu(null);
+    setDeleteRequest(null);
+    setUnsavedOpen(false);
+    form.close();
+    void reload();
+  }, [module.id, practice]);
+
+  useEffect(() => {
+    if (collaborator) void reload();
+  }, [snapshotTables]);
+
+  // A collaborator's open sheet follows the snapshot.
+  useEffect(() => {
+    if (!collaborator || !current) return;
+    const fresh = records.find((r) => r.id === current.id);
+    if (fresh && fresh !== current) setCurrent(fresh);
+  }, [records]);
+
+  useEffect(() => shell.reportModuleView(view), [view]);
+  useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
+
+  const displayed = useMemo(() => displayedRecords(module, records, query), [module, records, query]);
+
+  const rememberList = (next: ListQuery, y = scrollY.current) =>
+    rememberViewState(module.id, { ...next, scrollY: y });
+  const changeQuery = (change: Partial<ListQuery>) => {
+    const next = { ...query, ...change };
+    setQuery(next);
+    rememberList(next);
+  };
+  const leaveList = () => {
+    if (view === 'liste') {
+      scrollY.current = window.scrollY;
+      rememberList(query, window.scrollY);
+    }
+  };
+
+  const openSheet = (record: RecordValues) => {
+    leaveList();
+    setRowMenu(null);
+    setCurrent(record);
+    setView('fiche');
+    window.scrollTo(0, 0);
+  };
+  const openNew = () => {
+    if (!form.openNew()) return;
+    leaveList();
+    setView('formulaire');
+    window.scrollTo(0, 0);
+  };
+  const openEdit = (record: RecordValues) => {
+    setRowMenu(null);
+    if (!form.openEdit(record)) return;
+    leaveList();
+    setView('formulaire');
+    window.scrollTo(0, 0);
+  };
+
+  const leaveForm = () => {
+    if (form.form?.dirty) {
+      setUnsavedOpen(true);
+      return;
+    }
+    form.close();
+    backToList();
+  };
+  const abandonForm = () => {
+    setUnsavedOpen(false);
+    form.close();
+    backToList();
+  };
+  const saveForm = async () => {
+    const stored = await form.save();
+    if (!stored) setUnsavedOpen(false);
+  };
+
+  const askDelete = (ids: string[], what: string) => {
+    setRowMenu(null);
+    if (!canDelete) {
+      setMessage(NO_DELETE_RIGHT);
+      return;
+    }
+    setDeleteRequest({ ids, what });
+  };
+  const confirmDelete = async () => {
+    if (!deleteRequest) return;
+    setDeleting(true);
+    const outcome = await removeRecords(target, deleteRequest.ids);
+    setDeleting(false);
+    setDeleteRequest(null);
+    if (outcome.deleted.length > 0) {
+      setSelection((s) => withoutIds(s, outcome.deleted));
+      if (current && outcome.deleted.includes(String(current.id))) backToList();
+      void reload();
+      shell.notifyDataChanged();
+    }
+    setMessage(outcome.ok ? `${outcome.deleted.length} élément(s) supprimé(s) définitivement.` : outcome.message ?? '');
+  };
+
+  usePageEvent(BACK_MODULE_EVENT, (event) => {
+    const handled = () => event.preventDefault();
+    if (rowMenu) setRowMenu(null);
+    else if (unsavedOpen) setUnsavedOpen(false);
+    else if (deleteRequest) setDeleteRequest(null);
+    else if (view === 'formulaire') leaveForm();
+    else if (view === 'fiche') backToList();
+    else return;
+    handled();
+  });
+
+  const referenceOf = (record: RecordValues) => recordReference(record);
+  const sheetReference = (record: RecordValues) => {
+    const first = record[module.colonnes[0] ?? ''];
+    return typeof first === 'string' && first.trim() ? first.trim() : String(record.id ?? '').slice(0, 8);
+  };
+  const contextTitle =
+    view === 'fiche'
+      ? `Fiche · ${module.objetCentral}`
+      : form.form?.editingId === undefined
+        ? `Nouveau · ${module.objetCentral}`
+        : `Modifier · ${module.objetCentral}`;
+
+  return (
+    <section class="kuvela-screen kuvela-ws" data-testid={`module-${module.id}`}>
+      {view !== 'liste' && (
+        <div class="kuvela-ws-contextbar" data-testid="barre-contextuelle-module">
+          <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-retour-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
+            Retour
+          </button>
+          <h2>{contextTitle}</h2>
+          <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-fermer-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
+            {view === 'fiche' ? 'Fermer' : 'Annuler'}
+          </button>
+        </div>
+      )}
+      {message && (
+        <div class="kuvela-info-box kuvela-ws-message" role="status" data-testid="message-info-module">
+          <span>{message}</span>
+          <button type="button" class="kuvela-btn kuvela-btn-ghost" aria-label="Fermer le message" onClick={() => setMessage('')}>
+            Fermer
+          </button>
+        </div>
+      )}
+      {view === 'liste' && (
+        <ListView
+          module={module}
+          loading={loading}
+          loadedCount={records.length}
+          displayed={displayed}
+          query={query}
+          selection={selection}
+          currency={currency}
+          canWrite={canWrite}
+          canDelete={canDelete}
+          phone={phone}
+          minimumRows={Math.ceil((scrollY.current + window.innerHeight) / ROW_HEIGHT_ESTIMATE)}
+          referenceOf={referenceOf}
+          onQuery={changeQuery}
+          onSort={(cle) => changeQuery(nextSort(query, cle))}
+          onToggle={(id) => setSelection((s) => toggleOne(s, id))}
+          onToggleAll={() => setSelection((s) => toggleAll(s, displayed))}
+          onAdd={openNew}
+          onOpen={openSheet}
+          onEdit={openEdit}
+          onRowMenu={setRowMenu}
+          onDeleteSelection={() => askDelete(selection, `${selection.length} élément(s) sélectionné(s)`)}
+        />
+      )}
+      {view === 'fiche' && current && (
+        <RecordSheet
+          module={module}
+          record={current}
+          reference={sheetReference(current)}
+          currency={currency}
+          canWrite={canWrite}
+          canDelete={canDelete}
+          onEdit={() => openEdit(current)}
+          onDelete={() => askDelete([String(current.id)], `cette fiche (${module.objetCentral})`)}
+        />
+      )}
+      {view === 'formulaire' && form.form && (
+        <RecordForm
+          module={module}
+          currency={currency}
+          values={form.form.values}
+          errors={form.form.errors}
+          isNew={form.form.editingId === undefined}
+          practice={practice}
+          saving={form.saving}
+          onChange={form.change}
+          onSave={() => void saveForm()}
+          onCancel={leaveForm}
+          onPractise={() => shell.practiseModule(module.id)}
+        />
+      )}
+      {rowMenu && (
+        <RowActionSheet
+          moduleId={module.id}
+          reference={referenceOf(rowMenu)}
+          canWrite={canWrite}
+          canDelete={canDelete}
+          onOpen={() => openSheet(rowMenu)}
+          onEdit={() => openEdit(rowMenu)}
+          onDelete={() => askDelete([String(rowMenu.id)], referenceOf(rowMenu))}
+          onClose={() => setRowMenu(null)}
+        />
+      )}
+      {deleteRequest && (
+        <ConfirmDeleteDialog
+          what={deleteRequest.what}
+          busy={deleting}
+          onCancel={() => setDeleteRequest(null)}
+          onConfirm={() => void confirmDelete()}
+        />
+      )}
+      {unsavedOpen && (
+        <UnsavedChangesDialog onContinue={() => setUnsavedOpen(false)} onAbandon={abandonForm} onSave={() => void saveForm()} />
+      )}
+    </section>
+  );
+}

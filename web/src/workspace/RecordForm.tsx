@@ -1,0 +1,102 @@
+import type { JSX } from 'preact';
+import { useMemo } from 'preact/hooks';
+import type { FieldSpec, ModuleSchema } from '../core';
+import { FieldInput } from './FieldInput';
+import type { FieldErrors, FormValues } from './formLogic';
+import { useWindowWidth } from './hooks';
+import { formWidthMode, phoneColumns, wideLayout, type FieldLayoutSlot } from './layout';
+import { fieldPresentation } from './presentation';
+
+interface RecordFormProps {
+  module: ModuleSchema;
+  currency: string;
+  values: FormValues;
+  errors: FieldErrors;
+  isNew: boolean;
+  practice: boolean;
+  saving: boolean;
+  onChange(cle: string, value: unknown): void;
+  onSave(): void;
+  onCancel(): void;
+  onPractise(): void;
+}
+
+function isNumeric(field: FieldSpec): boolean {
+  return field.type === 'entier' || field.type === 'montant';
+}
+
+export function RecordForm(props: RecordFormProps) {
+  const { module, currency, values, errors } = props;
+  const mode = formWidthMode(useWindowWidth());
+  const presentations = useMemo(
+    () => new Map(module.champs.map((f) => [f.cle, fieldPresentation(f, currency)])),
+    [module, currency],
+  );
+  const slots = useMemo(() => new Map(wideLayout(module.champs).map((s) => [s.cle, s])), [module]);
+  const columns = useMemo(() => phoneColumns(module.champs, currency), [module, currency]);
+
+  const input = (field: FieldSpec, slot: FieldLayoutSlot | undefined) => (
+    <FieldInput
+      field={field}
+      presentation={presentations.get(field.cle)!}
+      value={values[field.cle]}
+      currency={currency}
+      error={errors[field.cle]}
+      centred={mode === 'rows' && isNumeric(field) && slot?.profil === 'compact'}
+      onChange={(value) => props.onChange(field.cle, value)}
+    />
+  );
+
+  const cellStyle = (field: FieldSpec): JSX.CSSProperties => {
+    if (mode === 'rows') return { flexBasis: `${slots.get(field.cle)!.pourcentage}%` };
+    if (mode === 'phone' && columns[field.cle] === 'half') return { gridColumn: 'span 1' };
+    return { gridColumn: '1 / -1' };
+  };
+
+  const rows: FieldSpec[][] = [];
+  for (const field of module.champs) (rows[slots.get(field.cle)!.ligneIndex] ??= []).push(field);
+
+  const onSubmit = (event: Event) => {
+    event.preventDefault();
+    props.onSave();
+  };
+  const title = `${props.isNew ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}`;
+
+  return (
+    <form class="kuvela-card kuvela-ws-form" onSubmit={onSubmit} noValidate>
+      <div class="kuvela-ws-form-head">
+        <h2>{title}</h2>
+        {props.isNew && !props.practice && (
+          <button type="button" class="kuvela-btn kuvela-btn-gold" onClick={props.onPractise}>
+            S'entraîner sur ce formulaire
+          </button>
+        )}
+      </div>
+      {mode === 'rows' ? (
+        rows.map((row, i) => (
+          <div key={i} class="kuvela-ws-form-row">
+            {row.map((field) => (
+              <div key={field.cle} class="kuvela-ws-form-cell" style={cellStyle(field)}>
+                {input(field, slots.get(field.cle))}
+              </div>
+            ))}
+          </div>
+        ))
+      ) : (
+        <div class={mode === 'phone' ? 'kuvela-ws-form-grid kuvela-ws-form-phone' : 'kuvela-ws-form-grid'}>
+          {module.champs.map((field) => (
+            <div key={field.cle} class="kuvela-ws-form-cell" style={cellStyle(field)}>
+              {input(field, undefined)}
+            </div>
+          ))}
+        </div>
+      )}
+      <div class="kuvela-actions kuvela-ws-form-foot">
+        <button type="button" class="kuvela-btn" onClick={props.onCancel}>Annuler</button>
+        <button type="submit" class="kuvela-btn kuvela-btn-primary" data-testid="bouton-enregistrer" disabled={props.saving}>
+          {props.isNew ? 'Enregistrer' : 'Mettre à jour'}
+        </button>
+      </div>
+    </form>
+  );
+}

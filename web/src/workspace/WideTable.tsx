@@ -1,0 +1,108 @@
+import type { FieldSpec, ModuleSchema, RecordValues, SortDirection } from '../core';
+import { CellContent, defaultAlign } from './cells';
+import { allSelected } from './listing';
+import { useProgressiveRows } from './progressive';
+
+interface WideTableProps {
+  module: ModuleSchema;
+  columns: FieldSpec[];
+  rows: RecordValues[];
+  selection: string[];
+  triColonne: string;
+  triSens: SortDirection;
+  currency: string;
+  canWrite: boolean;
+  minimumRows: number;
+  onToggle(id: string): void;
+  onToggleAll(): void;
+  onSort(cle: string): void;
+  onOpen(record: RecordValues): void;
+  onEdit(record: RecordValues): void;
+}
+
+export function WideTable(props: WideTableProps) {
+  const { module, columns, rows, selection, currency } = props;
+  const { visible, hasMore, sentinel } = useProgressiveRows(rows, props.minimumRows);
+  const selected = new Set(selection);
+  const marker = (cle: string) =>
+    props.triColonne === cle ? (props.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : '';
+
+  return (
+    <div class="kuvela-ws-table-wrap">
+      <table class="kuvela-ws-table" data-testid={`liste-${module.id}`}>
+        <thead>
+          <tr>
+            <th class="kuvela-ws-check">
+              <input
+                type="checkbox"
+                aria-label="Tout sélectionner"
+                title="Tout sélectionner"
+                checked={allSelected(selection, rows)}
+                onChange={props.onToggleAll}
+              />
+            </th>
+            {columns.map((field) => (
+              <th
+                key={field.cle}
+                style={{ textAlign: defaultAlign(field) }}
+                title="Cliquer pour trier (double-clic pour aligner)"
+                aria-sort={props.triColonne === field.cle ? (props.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+              >
+                <button type="button" class="kuvela-ws-sort" onClick={() => props.onSort(field.cle)}>
+                  {field.libelle}
+                  {marker(field.cle)}
+                </button>
+              </th>
+            ))}
+            <th>Actions</th>
+          </tr>
+        </thead>
+        <tbody>
+          {visible.map((record) => {
+            const id = String(record.id);
+            return (
+              <tr key={id} class={selected.has(id) ? 'kuvela-ws-selected' : undefined}>
+                <td class="kuvela-ws-check">
+                  <input
+                    type="checkbox"
+                    aria-label={`Sélectionner ${id}`}
+                    checked={selected.has(id)}
+                    onChange={() => props.onToggle(id)}
+                  />
+                </td>
+                {columns.map((field, i) => (
+                  <td key={field.cle} style={{ textAlign: defaultAlign(field) }}>
+                    {i === 0 && record.est_exemple === true && <span class="kuvela-ws-sample">EXEMPLE</span>}
+                    <CellContent field={field} record={record} currency={currency} />
+                  </td>
+                ))}
+                <td class="kuvela-ws-actions">
+                  <button type="button" class="kuvela-btn kuvela-btn-ghost" onClick={() => props.onOpen(record)}>
+                    Ouvrir
+                  </button>
+                  {props.canWrite && (
+                    <button
+                      type="button"
+                      class="kuvela-btn kuvela-btn-ghost"
+                      aria-label="Modifier"
+                      title="Modifier"
+                      data-testid={`modifier-ligne-${module.id}`}
+                      onClick={() => props.onEdit(record)}
+                    >
+                      ✎
+                    </button>
+                  )}
+                </td>
+              </tr>
+            );
+          })}
+          {hasMore && (
+            <tr ref={sentinel} class="kuvela-ws-more">
+              <td colSpan={columns.length + 2}>…</td>
+            </tr>
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}

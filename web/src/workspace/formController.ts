@@ -1,0 +1,135 @@
+import { useState } from 'preact/hooks';
+import type { ModuleSchema, RecordValues } from '../core';
+import {
+  baseVersionOf,
+  computedValues,
+  draftKey,
+  editRecordValues,
+  newRecordValues,
+  readDraft,
+  recordToStore,
+  removeDraft,
+  validateRecord,
+  writeDraft,
+  type FieldErrors,
+  type FormValues,
+} from './formLogic';
+import type { WriteOutcome } from './writePath';
+
+export interface FormState {
+  /** Values with every computed field recomputed: what is shown and saved. */
+  values: FormValues;
+  errors: FieldErrors;
+  dirty: boolean;
+  editingId?: string;
+  baseVersion?: number;
+  original?: RecordValues;
+}
+
+export const READ_ONLY_CREATE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
+export const READ_ONLY_EDIT = "Rôle Lecteur : la modification n'est pas autorisée.";
+export const READ_ONLY_SAVE = 'Rôle Lecteur : enregistrement refusé (lecture seule).';
+export const NOT_APPLIED = 'Enregistrement non appliqué.';
+export const CREATED = 'Enregistrement créé avec succès.';
+export const UPDATED = 'Modifications enregistrées.';
+
+interface FormControllerOptions {
+  module: ModuleSchema;
+  practice: boolean;
+  canWrite: boolean;
+  storage: Storage | undefined;
+  write(values: FormValues, baseVersion: number | undefined, previous: RecordValues | undefined): Promise<WriteOutcome>;
+  showMessage(message: string): void;
+  /** Stored: the workspace returns to the list and reloads. */
+  onStored(message: string): void;
+  /** Refused after a version conflict: the form closes without keeping the changes. */
+  onConflict(): void;
+}
+
+function safeStorage(): Storage | undefined {
+  try {
+    return window.localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
+export function defaultStorage(): Storage | undefined {
+  return typeof window === 'undefined' ? undefined : safeStorage();
+}
+
+export function useFormController(options: FormControllerOptions) {
+  const { module, practice, canWrite, storage } = options;
+  const [form, setForm] = useState<FormState | null>(null);
+  const [saving, setSaving] = useState(false);
+  const key = draftKey(module.id, practice);
+
+  const openNew = (): boolean => {
+    if (!canWrite) {
+      options.showMessage(READ_ONLY_CREATE);
+      return false;
+    }
+    const values = computedValues(module, newRecordValues(module, readDraft(storage, key)));
+    setForm({ values, errors: {}, dirty: false });
+    return true;
+  };
+
+  const openEdit = (record: RecordValues): boolean => {
+    if (!canWrite) {
+      options.showMessage(READ_ONLY_EDIT);
+      return false;
+    }
+    setForm({
+      values: computedValues(module, editRecordValues(module, record)),
+      errors: {},
+      dirty: false,
+      editingId: String(record.id),
+      baseVersion: baseVersionOf(record),
+      original: record,
+    });
+    return true;
+  };
+
+  const change = (cle: string, value: unknown) => {
+    setForm((current) => {
+      if (!current) return current;
+      const values = computedValues(module, { ...current.values, [cle]: value });
+      if (current.editingId === undefined) writeDraft(storage, key, values);
+      return { ...current, values, dirty: true };
+    });
+  };
+
+  /** Returns true when the record was stored. */
+  const save = async (): Promise<boolean> => {
+    if (!form || saving) return false;
+    if (!canWrite) {
+      options.showMessage(READ_ONLY_SAVE);
+      return false;
+    }
+    const errors = validateRecord(module, form.values);
+    if (Object.keys(errors).length > 0) {
+      setForm({ ...form, errors });
+      return false;
+    }
+    setSaving(true);
+    const outcome = await options.write(recordToStore(form.values, form.editingId), form.baseVersion, form.original);
+    setSaving(false);
+    if (!outcome.ok) {
+      options.showMessage(outcome.message || NOT_APPLIED);
+      setForm({ ...form, errors: {} });
+      if (outcome.conflit) {
+        setForm(null);
+        options.onConflict();
+      }
+      return false;
+    }
+    if (form.editingId === undefined) removeDraft(storage, key);
+    setForm(null);
+    options.onStored(outcome.message || (form.editingId === undefined ? CREATED : UPDATED));
+    return true;
+  };
+
+  return { form, saving, openNew, openEdit, change, save, close: () => setForm(null) };
+}
+
+export type FormController = ReturnType<typeof useFormController>;
