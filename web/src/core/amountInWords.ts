@@ -47,14 +47,18 @@ function groupWords(group: number, plural: boolean): string {
   return group < 1000 ? belowThousand(group, plural) : wholeInWords(group);
 }
 
+function pluralS(group: number): string {
+  return group > 1 ? 's' : '';
+}
+
 function wholeInWords(n: number): string {
   const milliards = Math.floor(n / 1e9);
   const millions = Math.floor((n % 1e9) / 1e6);
   const thousands = Math.floor((n % 1e6) / 1e3);
   const rest = n % 1000;
   const parts: string[] = [];
-  if (milliards > 0) parts.push(`${groupWords(milliards, true)} milliard${milliards > 1 ? 's' : ''}`);
-  if (millions > 0) parts.push(`${belowThousand(millions, true)} million${millions > 1 ? 's' : ''}`);
+  if (milliards > 0) parts.push(`${groupWords(milliards, true)} milliard${pluralS(milliards)}`);
+  if (millions > 0) parts.push(`${belowThousand(millions, true)} million${pluralS(millions)}`);
   if (thousands === 1) parts.push('mille');
   else if (thousands > 1) parts.push(`${belowThousand(thousands, false)} mille`);
   if (rest > 0) parts.push(belowThousand(rest, true));

@@ -79,9 +79,11 @@ const SHORT_COLUMN_RULES: readonly (readonly [RegExp, string])[] = [
 ];
 
 /** Column heading short enough for a phone table. */
-export function shortColumnLabel(field: Pick<FieldSpec, 'cle' | 'libelle' | 'type'> | string): string {
+export function shortColumnLabel(
+  field: Pick<FieldSpec, 'cle' | 'libelle' | 'type'> | string,
+): string {
   const spec = typeof field === 'string' ? undefined : field;
-  const source = spec ? spec.libelle || spec.cle : field as string;
+  const source = spec ? spec.libelle || spec.cle : (field as string);
   const label = String(source ?? '')
     .replace(/\([^)]*\)/g, '')
     .replace(/\s{2,}/g, ' ')

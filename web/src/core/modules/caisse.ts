@@ -17,7 +17,10 @@ export function isEntryMovement(record: RecordValues): boolean {
 
 function sumMovements(sign: (record: RecordValues) => number) {
   return (records: readonly RecordValues[]): number =>
-    records.reduce((total, r) => (isCancelled(r) ? total : total + sign(r) * num(r, 'montant_mvt')), 0);
+    records.reduce(
+      (total, r) => (isCancelled(r) ? total : total + sign(r) * num(r, 'montant_mvt')),
+      0,
+    );
 }
 
 export const caisseModule: ModuleSchema = {

@@ -71,13 +71,21 @@ export const pharmacieModule: ModuleSchema = {
   ],
   triDefaut: { colonne: 'designation_dci', sens: 'asc' },
   indicateurs: [
-    { libelle: 'Valeur totale du stock', estMontant: true, formule: sumNotCancelled('valeur_stock') },
+    {
+      libelle: 'Valeur totale du stock',
+      estMontant: true,
+      formule: sumNotCancelled('valeur_stock'),
+    },
     {
       libelle: 'Articles en alerte stock',
       estMontant: false,
       formule: (records) => records.filter(isLowStock).length,
     },
-    { libelle: 'Pharmacie (Disponible)', estMontant: false, formule: countWithStatus('Disponible') },
+    {
+      libelle: 'Pharmacie (Disponible)',
+      estMontant: false,
+      formule: countWithStatus('Disponible'),
+    },
     { libelle: 'Total pharmacie', estMontant: false, formule: countAll },
   ],
   documents: [

@@ -46,7 +46,11 @@ export const preventionModule: ModuleSchema = {
   ],
   triDefaut: { colonne: 'date_action', sens: 'desc' },
   indicateurs: [
-    { libelle: 'Prévention (Réalisée)', estMontant: false, formule: countWithStatus('Réalisée') },
+    {
+      libelle: 'Prévention (Réalisée)',
+      estMontant: false,
+      formule: countWithStatus('Réalisée'),
+    },
     { libelle: 'Total prévention', estMontant: false, formule: countAll },
   ],
   documents: [
