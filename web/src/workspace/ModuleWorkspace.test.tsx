@@ -1,0 +1,199 @@
+import 'fake-indexeddb/auto';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { deleteDB } from 'idb';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { closeDatabase, DATABASE_NAME, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { defaultProfile, ShellContext, type ShellApi } from '../shell';
+import { permissionsOf } from '../team';
+import { ModuleWorkspace } from './ModuleWorkspace';
+
+const table = 'consultations_soins';
+
+function shellFor(role = 'proprietaire', overrides: Partial<ShellApi> = {}): ShellApi {
+  return {
+    account: null,
+    identifiant: 'admin',
+    role,
+    permissions: permissionsOf(role),
+    profile: defaultProfile(),
+    collaborator: false,
+    practiceMode: false,
+    phoneLayout: false,
+    recordCounts: {},
+    openScreen: vi.fn(),
+    openModule: vi.fn(),
+    requestBack: vi.fn(),
+    guardUnsaved: (action) => action(),
+    reportUnsaved: vi.fn(),
+    reportModuleView: vi.fn(),
+    notifyDataChanged: vi.fn(),
+    setPracticeMode: vi.fn(),
+    practiseModule: vi.fn(),
+    saveProfile: vi.fn(),
+    lock: vi.fn(),
+    ...overrides,
+  };
+}
+
+function show(shell: ShellApi, moduleId = 'module1') {
+  return render(
+    <ShellContext.Provider value={shell}>
+      <ModuleWorkspace moduleId={moduleId} />
+    </ShellContext.Provider>,
+  );
+}
+
+const field = (cle: string) => screen.getByTestId(`champ-${cle}`) as HTMLInputElement;
+const type = (cle: string, value: string) => fireEvent.input(field(cle), { target: { value } });
+const backModule = () => {
+  const event = new Event('kuvela-back-module', { cancelable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+};
+
+async function fillConsultation() {
+  fireEvent.click(await screen.findByTestId('ajouter-module1'));
+  type('patient_nom', 'Awa Loemba');
+  type('age_patient', '29');
+  type('soignant_nom', 'IDE Kala');
+  type('montant_attendu', '3500');
+  type('montant_verse', '2000');
+}
+
+beforeEach(async () => {
+  localStorage.clear();
+  await closeDatabase();
+  await deleteDB(DATABASE_NAME);
+});
+afterEach(cleanup);
+
+describe('record form in the workspace', () => {
+  it('creates a consultation with a live balance, then modifies it to version 2', async () => {
+    const shell = shellFor();
+    show(shell);
+    await fillConsultation();
+    expect(field('reste_a_payer').value).toBe('1 500 FCFA');
+    expect(field('code_soin').value).toMatch(/^CON-\d{4}-\d{4}$/);
+    expect(shell.reportUnsaved).toHaveBeenLastCalledWith(true);
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText('Enregistrement créé avec succès.')).toBeTruthy();
+    expect(shell.notifyDataChanged).toHaveBeenCalled();
+    const [stored] = await readRecords(table);
+    expect(stored).toMatchObject({ patient_nom: 'Awa Loemba', age_patient: 29, reste_a_payer: 1500, est_exemple: false });
+
+    fireEvent.click(await screen.findByTestId('modifier-ligne-module1'));
+    type('patient_nom', 'Awa Loemba-Ngoma');
+    fireEvent.submit(screen.getByTestId('bouton-enregistrer').closest('form')!);
+    expect(await screen.findByText('Modifications enregistrées.')).toBeTruthy();
+    expect((await readRecords(table))[0]).toMatchObject({ patient_nom: 'Awa Loemba-Ngoma', version_enregistrement: 2 });
+    expect((await readLatestAuditEntries(2)).map((e) => e.action)).toEqual(['MODIFICATION', 'CREATION']);
+  });
+
+  it('refuses a negative age, keeps everything typed and stores nothing', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('age_patient', '-3');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText('Le champ « Âge (ans) » ne peut pas être négatif.')).toBeTruthy();
+    expect(field('patient_nom').value).toBe('Awa Loemba');
+    expect(await readRecords(table)).toEqual([]);
+  });
+
+  it('shows a store failure and keeps the form open', async () => {
+    show(shellFor());
+    await fillConsultation();
+    await closeDatabase();
+    const spy = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new Error('storage gone');
+    });
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(/La fiche n'a pas été enregistrée/)).toBeTruthy();
+    expect(field('patient_nom').value).toBe('Awa Loemba');
+    spy.mockRestore();
+  });
+
+  it('keeps an abandoned new record as a draft and brings it back with the same reference', async () => {
+    show(shellFor());
+    await fillConsultation();
+    const reference = field('code_soin').value;
+    expect(backModule()).toBe(true);
+    expect(await screen.findByTestId('modal-protection-saisie')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('btn-abandonner-saisie'));
+    expect(screen.queryByTestId('bouton-enregistrer')).toBeNull();
+    fireEvent.click(screen.getByTestId('ajouter-module1'));
+    expect(field('code_soin').value).toBe(reference);
+    expect(field('patient_nom').value).toBe('Awa Loemba');
+    expect(field('montant_verse').value).toBe('2 000');
+  });
+
+  it('refuses to open the form for a reader', async () => {
+    show(shellFor('lecteur'));
+    expect(await screen.findByText(/Lecture seule/)).toBeTruthy();
+    expect(screen.queryByTestId('ajouter-module1')).toBeNull();
+  });
+});
+
+describe('list, selection and deletion', () => {
+  beforeEach(async () => {
+    for (const [code, statut] of [['A-1', 'Traité'], ['B-2', 'Référé hôpital'], ['C-3', 'Traité']]) {
+      await writeRecord(table, { id: code, code_soin: code, statut, montant_verse: 1000 }, 'admin');
+    }
+  });
+
+  it('deletes two selected records even when a filter hides one', async () => {
+    const shell = shellFor();
+    show(shell);
+    const list = await screen.findByTestId('liste-module1');
+    fireEvent.click(within(list).getByLabelText('Sélectionner A-1'));
+    fireEvent.click(within(list).getByLabelText('Sélectionner B-2'));
+    fireEvent.change(screen.getByTestId('filtre-module1'), { target: { value: 'Référé hôpital' } });
+    expect(screen.getByText('1 élément')).toBeTruthy();
+    fireEvent.click(screen.getByText('Supprimer (2)'));
+    expect(screen.getByText('2 élément(s) sélectionné(s)')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('confirmer-suppression'));
+    expect(await screen.findByText('2 élément(s) supprimé(s) définitivement.')).toBeTruthy();
+    expect((await readRecords(table)).map((r) => r.id)).toEqual(['C-3']);
+  });
+
+  it('searches without accents and restores the search when the module is shown again', async () => {
+    const shell = shellFor();
+    const view = show(shell);
+    fireEvent.input(await screen.findByTestId('recherche-module1'), { target: { value: 'refere' } });
+    await waitFor(() => expect(screen.getByText('1 élément')).toBeTruthy());
+    view.unmount();
+    show(shell);
+    expect(((await screen.findByTestId('recherche-module1')) as HTMLInputElement).value).toBe('refere');
+  });
+
+  it('opens the sheet, and the back event returns to the list', async () => {
+    show(shellFor('operateur'));
+    const list = await screen.findByTestId('liste-module1');
+    fireEvent.click(within(list).getAllByText('Ouvrir')[0]);
+    expect(screen.getByTestId('fiche-module1')).toBeTruthy();
+    expect(screen.queryByTestId('supprimer-fiche-module1')).toBeNull();
+    expect(backModule()).toBe(true);
+    expect(await screen.findByTestId('liste-module1')).toBeTruthy();
+    expect(backModule()).toBe(false);
+  });
+});
+
+describe('date input', () => {
+  it('masks typing, picks from the calendar and closes on Escape', async () => {
+    show(shellFor());
+    fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    type('date_soin', '31042026');
+    expect(field('date_soin').value).toBe('31/04/2026');
+    expect(screen.getByTestId('erreur-date-date_soin').textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    const panel = screen.getByTestId('calendrier-popover-date_soin');
+    expect((screen.getByTestId('cal-annee-date_soin') as HTMLSelectElement).options.length).toBe(131);
+    fireEvent.change(screen.getByTestId('cal-mois-date_soin'), { target: { value: '1' } });
+    fireEvent.change(screen.getByTestId('cal-annee-date_soin'), { target: { value: '2024' } });
+    fireEvent.click(within(panel).getByText('29'));
+    expect(field('date_soin').value).toBe('29/02/2024');
+    expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    fireEvent.keyDown(screen.getByTestId('calendrier-popover-date_soin'), { key: 'Escape' });
+    expect(screen.queryByTestId('calendrier-popover-date_soin')).toBeNull();
+  });
+});
