@@ -1,7 +1,7 @@
 import { render } from 'preact';
+import { AppShell } from './shell';
+import './ui';
 
-function App() {
-  return <main class="kuvela-app">Kuvela Centre Soins Pro</main>;
-}
-
-render(<App />, document.getElementById('app')!);
+const root = document.getElementById('app')!;
+root.textContent = '';
+render(<AppShell />, root);

@@ -21,6 +21,8 @@ export interface ShellApi {
   phoneLayout: boolean;
   /** Records per module id, practice records excluded. */
   recordCounts: Readonly<Record<string, number>>;
+  /** Team invitations as stored (newest first). */
+  invitations: readonly unknown[];
   openScreen(ecran: Exclude<ScreenId, 'module'>, reset?: boolean): void;
   openModule(moduleId: string): void;
   requestBack(): void;

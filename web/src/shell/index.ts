@@ -22,3 +22,5 @@ export { readTheme, applyTheme } from './theme';
 export type { DisplayPrefs } from './displayPrefs';
 export { readDisplayPrefs, applyDisplayPrefs } from './displayPrefs';
 export { isPhoneLayout } from './layout';
+export { AppShell } from './AppShell';
+export { APP_NAME, APP_VERSION, APP_SHORT_CODE } from './identity';

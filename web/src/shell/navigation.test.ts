@@ -54,7 +54,7 @@ describe('history', () => {
     ['home after a direct start', [], { ecran: 'apropos' }, home, []],
     ['nothing on home', [], home, null, []],
   ] as const)('pops %s', (_n, history, current, previous, remaining) => {
-    const r = popPlace(history as NavPlace[], current as NavPlace);
+    const r = popPlace(history as readonly NavPlace[], current as NavPlace);
     expect(r.previous).toEqual(previous);
     expect(r.remaining).toEqual(remaining);
   });

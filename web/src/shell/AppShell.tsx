@@ -1,0 +1,248 @@
+import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
+import { permissionsOf, type TeamAccount } from '../team';
+import { ShellContext, type ShellApi } from './context';
+import { countRecords, createOwner, loadAccounts, loadInvitations, loadProfile, storeProfile, type RecordCounts } from './data';
+import { applyDisplayPrefs, readDisplayPrefs } from './displayPrefs';
+import { APP_NAME } from './identity';
+import { MainLayout } from './MainLayout';
+import { menuRights } from './menuEntries';
+import { MinimalTopBar } from './MinimalTopBar';
+import { defaultProfile, type OrganisationProfile } from './profile';
+import { requestBack } from './navigation';
+import {
+  forgetSession,
+  readSessionAccountId,
+  REASON_MANUAL,
+  REASON_START,
+  rememberSession,
+  useIdleLock,
+} from './sessionLock';
+import { SetupAssistant } from './SetupAssistant';
+import { applyTheme, otherTheme, readTheme, type Theme } from './theme';
+import { UnlockScreen } from './UnlockScreen';
+import { useNavigation } from './useNavigation';
+import { useWindowLayout } from './useWindowLayout';
+import { WIDE_MIN_WIDTH } from './layout';
+
+interface Session {
+  ready: boolean;
+  accounts: TeamAccount[];
+  current: TeamAccount | null;
+  locked: boolean;
+  lockReason: string;
+}
+
+const NOT_READY: Session = { ready: false, accounts: [], current: null, locked: false, lockReason: '' };
+
+/** Start-up decision: the session key must name an active account to open unlocked. */
+function sessionFromAccounts(accounts: TeamAccount[]): Session {
+  if (accounts.length === 0) return { ready: true, accounts, current: null, locked: false, lockReason: '' };
+  const remembered = readSessionAccountId();
+  const unlocked = accounts.find((a) => a.id === remembered && a.actif === true);
+  if (unlocked) return { ready: true, accounts, current: unlocked, locked: false, lockReason: '' };
+  return { ready: true, accounts, current: accounts[0]!, locked: true, lockReason: REASON_START };
+}
+
+export function AppShell() {
+  const [session, setSession] = useState<Session>(NOT_READY);
+  const [profile, setProfile] = useState<OrganisationProfile>(defaultProfile);
+  const [invitations, setInvitations] = useState<unknown[]>([]);
+  const [counts, setCounts] = useState<RecordCounts>({});
+  const [practiceMode, setPracticeMode] = useState(false);
+  const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
+  const [theme, setTheme] = useState<Theme>(() => readTheme());
+  const [activityReset, setActivityReset] = useState(0);
+  const { phone, width } = useWindowLayout();
+
+  const account = session.current;
+  const accountId = account?.id ?? null;
+  const permissions = useMemo(() => permissionsOf(account?.role), [account?.role]);
+  const collaborator = false;
+
+  const recount = useCallback(() => {
+    void countRecords().then(setCounts);
+  }, []);
+
+  const navigation = useNavigation({ permissions, collaborator, onHome: recount });
+  const { nav, closeDrawers, showHome, openScreen, openModule, guardUnsaved, reportUnsaved, reportModuleView } =
+    navigation;
+
+  useEffect(() => {
+    let cancelled = false;
+    void (async () => {
+      const [accounts, stored, invites, recounted] = await Promise.all([
+        loadAccounts(),
+        loadProfile(),
+        loadInvitations(),
+        countRecords(),
+      ]);
+      if (cancelled) return;
+      setProfile(stored);
+      setInvitations(invites);
+      setCounts(recounted);
+      setSession(sessionFromAccounts(accounts));
+    })();
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+
+  useEffect(() => {
+    const t = readTheme(accountId);
+    setTheme(t);
+    applyTheme(t, accountId);
+  }, [accountId]);
+
+  useEffect(() => {
+    applyDisplayPrefs(readDisplayPrefs(phone, accountId), phone, accountId);
+  }, [phone, accountId]);
+
+  const lockWith = useCallback(
+    (reason: string) => {
+      applyTheme(readTheme(accountId), accountId);
+      forgetSession();
+      setSession((s) => ({ ...s, locked: true, lockReason: reason }));
+      closeDrawers();
+    },
+    [accountId, closeDrawers],
+  );
+  const lock = useCallback(() => lockWith(REASON_MANUAL), [lockWith]);
+
+  useIdleLock(session.ready && account !== null && !session.locked, lockWith, activityReset);
+
+  const unlock = useCallback(
+    (unlocked: TeamAccount) => {
+      rememberSession(unlocked.id);
+      setActivityReset((n) => n + 1);
+      setSession((s) => ({ ...s, current: unlocked, locked: false, lockReason: '' }));
+      showHome();
+      recount();
+    },
+    [showHome, recount],
+  );
+
+  const createFirstOwner = useCallback(
+    async (identifiant: string, pin: string, owner: OrganisationProfile): Promise<string | null> => {
+      try {
+        const created = await createOwner(identifiant, pin, owner);
+        rememberSession(created.id);
+        setProfile(owner);
+        setActivityReset((n) => n + 1);
+        setSession({ ready: true, accounts: [created], current: created, locked: false, lockReason: '' });
+        showHome();
+        recount();
+        return null;
+      } catch {
+        return "Impossible d'enregistrer le compte sur cet appareil. Vérifiez l'espace disponible puis réessayez.";
+      }
+    },
+    [showHome, recount],
+  );
+
+  const saveProfile = useCallback(
+    async (next: OrganisationProfile, message = 'Identité et préférences documentaires enregistrées.') => {
+      setProfile(next);
+      try {
+        await storeProfile(next, account?.identifiant ?? 'proprietaire');
+        return { ok: true, message };
+      } catch {
+        return { ok: false, message: "Échec de l'enregistrement des paramètres sur cet appareil." };
+      }
+    },
+    [account],
+  );
+
+  const toggleTheme = useCallback(() => {
+    setTheme((t) => {
+      const next = otherTheme(t);
+      applyTheme(next, accountId);
+      return next;
+    });
+  }, [accountId]);
+
+  const api: ShellApi = useMemo(
+    () => ({
+      account,
+      identifiant: account?.identifiant ?? 'proprietaire',
+      role: account?.role ?? 'lecteur',
+      permissions,
+      profile,
+      collaborator,
+      practiceMode,
+      phoneLayout: phone,
+      recordCounts: counts,
+      invitations,
+      openScreen,
+      openModule,
+      requestBack,
+      guardUnsaved,
+      reportUnsaved,
+      reportModuleView,
+      notifyDataChanged: recount,
+      setPracticeMode,
+      practiseModule: (moduleId: string) => {
+        setPracticeMode(true);
+        openModule(moduleId);
+      },
+      saveProfile,
+      lock,
+    }),
+    [
+      account,
+      permissions,
+      profile,
+      collaborator,
+      practiceMode,
+      phone,
+      counts,
+      invitations,
+      openScreen,
+      openModule,
+      guardUnsaved,
+      reportUnsaved,
+      reportModuleView,
+      recount,
+      saveProfile,
+      lock,
+    ],
+  );
+
+  if (!session.ready) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
+
+  if (!account || session.locked) {
+    return (
+      <div class="kuvela-face">
+        <MinimalTopBar />
+        <div class="kuvela-face-body">
+          {account ? (
+            <UnlockScreen accounts={session.accounts} reason={session.lockReason} onUnlocked={unlock} />
+          ) : (
+            <SetupAssistant onCreate={createFirstOwner} />
+          )}
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <ShellContext.Provider value={api}>
+      <MainLayout
+        m={{
+          api,
+          nav,
+          rights: menuRights(permissions, collaborator),
+          theme,
+          wide: width >= WIDE_MIN_WIDTH,
+          sidebarCollapsed,
+          toggleSidebar: () => setSidebarCollapsed((c) => !c),
+          toggleTheme,
+          toggleModulesDrawer: navigation.toggleModulesDrawer,
+          togglePlusDrawer: navigation.togglePlusDrawer,
+          closeDrawers,
+          continueEditing: navigation.continueEditing,
+          leaveWithoutSaving: navigation.leaveWithoutSaving,
+        }}
+      />
+    </ShellContext.Provider>
+  );
+}

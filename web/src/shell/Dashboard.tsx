@@ -1,0 +1,94 @@
+import { useState } from 'preact/hooks';
+import { generateSamples, MODULES } from '../core';
+import { roleLabel } from '../team';
+import { Icon } from '../ui';
+import { useShell } from './context';
+import { totalOf } from './data';
+import { showSampleButton } from './menuEntries';
+import { countryByCode } from './profile';
+
+export function Dashboard() {
+  const api = useShell();
+  const [busy, setBusy] = useState(false);
+  const total = totalOf(api.recordCounts);
+  const country = countryByCode(api.profile.paysCode).nom;
+  const fullName = api.account?.nom_complet || api.identifiant;
+  const role = roleLabel(api.role);
+
+  const loadSamples = async () => {
+    setBusy(true);
+    try {
+      await generateSamples(api.identifiant);
+    } finally {
+      setBusy(false);
+      api.notifyDataChanged();
+    }
+  };
+
+  return (
+    <section class="kuvela-screen" data-testid="ecran-accueil">
+      <div class="kuvela-dash-head">
+        <h2>Tableau de bord — {api.profile.nomOrganisme}</h2>
+        <p class="kuvela-dash-line" data-testid="ligne-session">
+          {country} · {api.profile.devise} · Session : <strong>{fullName}</strong> ({role})
+        </p>
+        <div class="kuvela-chips">
+          <span class="kuvela-chip">
+            {country} · {api.profile.devise}
+          </span>
+          <span class="kuvela-chip">
+            {fullName} ({role})
+          </span>
+        </div>
+      </div>
+      <div class="kuvela-actions" style={{ justifyContent: 'flex-start' }}>
+        {showSampleButton(total, api.collaborator, api.permissions) && (
+          <button
+            type="button"
+            class="kuvela-btn kuvela-btn-gold"
+            data-testid="charger-exemples-accueil"
+            disabled={busy}
+            onClick={() => void loadSamples()}
+          >
+            <Icon name="ajouter" size={18} />
+            Charger des exemples (5 modules)
+          </button>
+        )}
+        <button type="button" class="kuvela-btn" data-testid="btn-guide-accueil" onClick={() => api.openScreen('aide')}>
+          <Icon name="aide" size={18} />
+          Guide interactif
+        </button>
+      </div>
+      <div class="kuvela-kpis">
+        <div class="kuvela-kpi kuvela-card">
+          <span>Total enregistrements</span>
+          <strong data-testid="kpi-total-fiches">{total}</strong>
+        </div>
+        <div class="kuvela-kpi kuvela-card">
+          <span>Modules intégrés</span>
+          <strong>{MODULES.length}</strong>
+        </div>
+      </div>
+      <h3 class="kuvela-section-title">Accès rapide aux cinq modules</h3>
+      <div class="kuvela-quick">
+        {MODULES.map((mod) => (
+          <button
+            type="button"
+            key={mod.id}
+            class="kuvela-card"
+            data-testid={`acces-${mod.id}`}
+            onClick={() => api.openModule(mod.id)}
+          >
+            <span class="kuvela-quick-icon">
+              <Icon name={mod.icone} size={22} />
+            </span>
+            <span class="kuvela-quick-name">{api.phoneLayout ? mod.nomCourt : mod.nom}</span>
+            <span class="kuvela-badge" data-testid={`compte-${mod.id}`}>
+              {api.recordCounts[mod.id] ?? 0}
+            </span>
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,103 @@
+import {
+  ACCOUNTS_STORE,
+  appendAuditEntry,
+  deriveSecretHash,
+  getDatabase,
+  inTransaction,
+  JOURNAL_STORE,
+  MODULES,
+  randomHex,
+  randomUuid,
+  readAccounts,
+  readMeta,
+  readSetting,
+  SETTINGS_STORE,
+  writeSetting,
+} from '../core';
+import type { TeamAccount } from '../team';
+import { mergeProfile, type OrganisationProfile } from './profile';
+
+export const PROFILE_KEY = 'structure';
+export const INVITATIONS_KEY = 'invitations_equipe';
+
+/** Each start-up read fails alone: a broken store gives the defaults, never a blank page. */
+async function orDefault<T>(work: () => Promise<T>, fallback: T): Promise<T> {
+  try {
+    return await work();
+  } catch {
+    return fallback;
+  }
+}
+
+export function loadAccounts(): Promise<TeamAccount[]> {
+  return orDefault(() => readAccounts<TeamAccount>(), []);
+}
+
+export function loadProfile(): Promise<OrganisationProfile> {
+  return orDefault(async () => mergeProfile(await readSetting(PROFILE_KEY)), mergeProfile(null));
+}
+
+export function loadInvitations(): Promise<unknown[]> {
+  return orDefault(async () => {
+    const value = await readMeta(INVITATIONS_KEY);
+    return Array.isArray(value) ? value : [];
+  }, []);
+}
+
+export type RecordCounts = Record<string, number>;
+
+/** Records per module, practice records left out; all tables read in one transaction. */
+export async function countRecords(): Promise<RecordCounts> {
+  return orDefault(async () => {
+    const db = await getDatabase();
+    const tx = db.transaction(
+      MODULES.map((m) => m.table),
+      'readonly',
+    );
+    const counts = await Promise.all(
+      MODULES.map(async (m) => {
+        const rows = (await tx.objectStore(m.table).getAll()) as { est_formation?: unknown }[];
+        let n = 0;
+        for (const row of rows) if (row.est_formation !== true) n++;
+        return [m.id, n] as const;
+      }),
+    );
+    return Object.fromEntries(counts);
+  }, Object.fromEntries(MODULES.map((m) => [m.id, 0])));
+}
+
+export function totalOf(counts: RecordCounts): number {
+  return Object.values(counts).reduce((a, b) => a + b, 0);
+}
+
+/** The first account of the device, its profile and the journal's first entry, committed together. */
+export async function createOwner(
+  identifiant: string,
+  pin: string,
+  profile: OrganisationProfile,
+): Promise<TeamAccount> {
+  const id = identifiant.trim();
+  const sel = randomHex(16);
+  const account: TeamAccount = {
+    id: randomUuid(),
+    identifiant: id,
+    nom_affiche: id,
+    nom_complet: profile.signataireNom.trim() || id,
+    role: 'proprietaire',
+    sel_hex: sel,
+    pin_hash_hex: await deriveSecretHash(pin, sel),
+    actif: true,
+    cree_le: new Date().toISOString(),
+  };
+  await inTransaction([ACCOUNTS_STORE, SETTINGS_STORE, JOURNAL_STORE], async (tx) => {
+    await tx.objectStore(ACCOUNTS_STORE).put(account);
+    await tx.objectStore(SETTINGS_STORE).put({ cle: PROFILE_KEY, valeur: profile });
+    await appendAuditEntry(id, 'INITIALISATION', 'appareil_maitre', profile.nomOrganisme, tx);
+  });
+  return account;
+}
+
+export async function storeProfile(profile: OrganisationProfile, user: string): Promise<void> {
+  await writeSetting(PROFILE_KEY, profile);
+  await appendAuditEntry(user, 'MAJ_PARAMETRES', PROFILE_KEY, profile.nomOrganisme);
+}

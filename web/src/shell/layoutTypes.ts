@@ -1,0 +1,21 @@
+import type { ShellApi } from './context';
+import type { MenuRights } from './menuEntries';
+import type { Theme } from './theme';
+import type { NavState } from './useNavigation';
+
+/** What the pieces of the main layout need beyond the screens' API. */
+export interface LayoutModel {
+  api: ShellApi;
+  nav: NavState;
+  rights: MenuRights;
+  theme: Theme;
+  wide: boolean;
+  sidebarCollapsed: boolean;
+  toggleSidebar(): void;
+  toggleTheme(): void;
+  toggleModulesDrawer(): void;
+  togglePlusDrawer(): void;
+  closeDrawers(): void;
+  continueEditing(): void;
+  leaveWithoutSaving(): void;
+}

@@ -1,0 +1,4 @@
+import './styles.css';
+
+export { Icon } from './Icon';
+export { Modal } from './Modal';
