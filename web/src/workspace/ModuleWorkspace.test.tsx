@@ -9,8 +9,9 @@ import { ModuleWorkspace } from './ModuleWorkspace';
 
 const table = 'consultations_soins';
 
+// Only what the workspace reads or calls; the shell itself offers more.
 function shellFor(role = 'proprietaire', overrides: Partial<ShellApi> = {}): ShellApi {
-  return {
+  const shell: Partial<ShellApi> = {
     account: null,
     identifiant: 'admin',
     role,
@@ -33,6 +34,7 @@ function shellFor(role = 'proprietaire', overrides: Partial<ShellApi> = {}): She
     lock: vi.fn(),
     ...overrides,
   };
+  return shell as ShellApi;
 }
 
 function show(shell: ShellApi, moduleId = 'module1') {

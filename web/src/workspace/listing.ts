@@ -55,8 +55,16 @@ function valueText(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
 
+// Records are replaced, never changed in place, so the folded text of one stays valid.
+const foldedTexts = new WeakMap<RecordValues, string>();
+
 function searchableText(record: RecordValues): string {
-  return foldText(Object.values(record).map(valueText).join(' '));
+  let text = foldedTexts.get(record);
+  if (text === undefined) {
+    text = foldText(Object.values(record).map(valueText).join(' '));
+    foldedTexts.set(record, text);
+  }
+  return text;
 }
 
 function numberOrZero(value: unknown): number {
@@ -71,19 +79,36 @@ function dateSortKey(value: unknown): string {
 
 const frenchCollator = new Intl.Collator('fr');
 
-export function compareByField(field: FieldSpec | undefined, key: string) {
+type SortKey = number | string;
+
+/** How a column sorts: a key per record and the order of two keys. */
+export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   if (field && (isAmountField(field.cle, field.type) || field.type === 'entier')) {
-    return (a: RecordValues, b: RecordValues) => numberOrZero(a[key]) - numberOrZero(b[key]);
-  }
-  if (field?.type === 'date') {
-    return (a: RecordValues, b: RecordValues) => {
-      const ka = dateSortKey(a[key]);
-      const kb = dateSortKey(b[key]);
-      return ka < kb ? -1 : ka > kb ? 1 : 0;
+    return {
+      keyOf: (record: RecordValues): SortKey => numberOrZero(record[key]),
+      compare: (a: SortKey, b: SortKey) => (a as number) - (b as number),
     };
   }
-  return (a: RecordValues, b: RecordValues) =>
-    frenchCollator.compare(valueText(a[key]), valueText(b[key]));
+  if (field?.type === 'date') {
+    return {
+      keyOf: (record: RecordValues): SortKey => dateSortKey(record[key]),
+      compare: (a: SortKey, b: SortKey) => (a < b ? -1 : a > b ? 1 : 0),
+    };
+  }
+  return {
+    keyOf: (record: RecordValues): SortKey => valueText(record[key]),
+    compare: (a: SortKey, b: SortKey) => frenchCollator.compare(a as string, b as string),
+  };
+}
+
+function sortRecords(records: RecordValues[], field: FieldSpec | undefined, key: string, sens: SortDirection) {
+  const { keyOf, compare } = sortRuleFor(field, key);
+  const sign = sens === 'desc' ? -1 : 1;
+  // Keys are computed once per record rather than once per comparison.
+  return records
+    .map((record) => ({ record, key: keyOf(record) }))
+    .sort((a, b) => sign * compare(a.key, b.key))
+    .map((entry) => entry.record);
 }
 
 export interface ListQuery {
@@ -106,12 +131,7 @@ export function displayedRecords(
   const needle = foldText(query.recherche.trim());
   if (needle) list = list.filter((record) => searchableText(record).includes(needle));
   if (query.triColonne) {
-    const compare = compareByField(
-      module.champs.find((field) => field.cle === query.triColonne),
-      query.triColonne,
-    );
-    const sign = query.triSens === 'desc' ? -1 : 1;
-    list.sort((a, b) => sign * compare(a, b));
+    list = sortRecords(list, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
   }
   return list;
 }
