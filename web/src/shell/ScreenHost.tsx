@@ -1,19 +1,8 @@
-import { moduleByIdOrFirst } from '../core';
+import { ModuleWorkspace } from '../workspace';
 import { Dashboard } from './Dashboard';
 import { ScreenMap, type ScreenId } from './screenMap';
 
-/** The module screen until its workspace is mounted here: its name and nothing to lose. */
-function ModuleScreen({ moduleId }: { moduleId: string }) {
-  const mod = moduleByIdOrFirst(moduleId);
-  return (
-    <section class="kuvela-screen" data-testid="ecran-module" data-module={mod.id}>
-      <div class="kuvela-screen-head">
-        <h2>{mod.nom}</h2>
-      </div>
-    </section>
-  );
-}
-
+/** Screens whose body is drawn elsewhere show their title until that body is mounted here. */
 function SecondaryScreen({ screen }: { screen: ScreenId }) {
   return (
     <section class="kuvela-screen" data-testid={`ecran-${screen}`}>
@@ -26,6 +15,6 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
 
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
   if (screen === 'accueil') return <Dashboard />;
-  if (screen === 'module') return <ModuleScreen key={moduleId} moduleId={moduleId} />;
+  if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
   return <SecondaryScreen screen={screen} />;
 }
