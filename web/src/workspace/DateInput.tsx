@@ -10,6 +10,7 @@ import {
   type FieldSpec,
 } from '../core';
 import { BACK_CALENDAR_EVENT } from '../shell';
+import { Icon } from '../ui';
 import { CalendarPanel, type ShownMonth } from './CalendarPanel';
 import { usePageEvent } from './hooks';
 
@@ -134,7 +135,7 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
           data-testid={`calendrier-${field.cle}`}
           onClick={() => setCalendarOpen(!calendarOpen)}
         >
-          📅
+          <Icon name="calendrier" />
         </button>
         <input
           ref={picker}

@@ -1,4 +1,5 @@
 import type { FieldSpec, ModuleSchema, RecordValues, SortDirection } from '../core';
+import { Icon } from '../ui';
 import { CellContent, defaultAlign } from './cells';
 import { allSelected } from './listing';
 import { useProgressiveRows } from './progressive';
@@ -89,7 +90,7 @@ export function WideTable(props: WideTableProps) {
                       data-testid={`modifier-ligne-${module.id}`}
                       onClick={() => props.onEdit(record)}
                     >
-                      ✎
+                      <Icon name="modifier" size={18} />
                     </button>
                   )}
                 </td>
