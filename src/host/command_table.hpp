@@ -2,10 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kuvela::host {
 
@@ -47,6 +46,10 @@ class CommandTable {
 
   // The argument check alone: empty when the call may run.
   std::string rejection(const std::string& name, const nlohmann::json& args) const;
+
+  // The failure text of a command that broke off (threw, or its worker could
+  // not run) instead of answering.
+  static std::string interruptionText(RunsOn runsOn, const std::string& error);
 
  private:
   struct Command {

@@ -9,6 +9,8 @@ namespace kuvela::platform {
 // Value of an environment variable that is present and non-empty.
 std::optional<std::string> environmentValue(const char* name);
 
+void unsetEnvironment(const char* name);
+
 // Base folders chosen by the host; the page never supplies them.
 // Each is absent when the environment gives no way to find it.
 std::optional<std::filesystem::path> documentsFolder();

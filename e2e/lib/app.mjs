@@ -1,0 +1,175 @@
+// Drives the real desktop application through WebKitWebDriver.
+//
+//   import { startApp } from './lib/app.mjs';
+//   const app = await startApp({ width: 1200, height: 800 });   // fresh empty profile
+//   await app.browser.getTitle();                                // webdriverio browser object
+//   const answer = await app.invokeCommand('enregistrer_fichier_local', { ... });
+//   // answer: { ok: true, value } or { ok: false, message } (the rejection text)
+//   await app.screenshot('artifacts/accueil.png');
+//   await app.stop();                                            // closes the app, removes the profile
+//
+// Each app gets its own HOME and XDG folders (app.home, app.documents,
+// app.dataHome). To test a restart, keep the profile and pass it back:
+//   const first = await startApp({ keepHome: true });
+//   await first.stop();
+//   const second = await startApp({ home: first.home });  // removed by second.stop()
+//
+// The executable is build/src/main/kuvela-centre-soins (scripts/test builds
+// it), or the path in KUVELA_APP. A display is needed: scripts/test runs the
+// suites under xvfb-run.
+
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { remote } from 'webdriverio';
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const appBinary = process.env.KUVELA_APP ?? path.join(repository, 'build/src/main/kuvela-centre-soins');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(port, driver, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with code ${driver.exitCode}`);
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+async function profileFolders(home) {
+  const folders = {
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DOCUMENTS_DIR: path.join(home, 'Documents'),
+    XDG_RUNTIME_DIR: path.join(home, '.runtime'),
+  };
+  for (const folder of Object.values(folders)) await mkdir(folder, { recursive: true, mode: 0o700 });
+  return folders;
+}
+
+function waitForExit(child, timeoutMs) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(false), timeoutMs);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      resolve(true);
+    });
+  });
+}
+
+// The web processes may still be writing their caches for a moment after
+// the window closed.
+function removeProfile(home) {
+  return rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
+/**
+ * Starts the application under WebKitWebDriver with an empty (or the given)
+ * profile and waits until the page's bridge is present.
+ */
+export async function startApp({ width, height, home, keepHome = false, args = [] } = {}) {
+  if (!existsSync(appBinary)) throw new Error(`Application not built: ${appBinary}`);
+  const profileHome = home ?? (await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-')));
+  const folders = await profileFolders(profileHome);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...folders },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverErrors = '';
+  driver.stderr.on('data', (chunk) => {
+    driverErrors = (driverErrors + chunk).slice(-4000);
+  });
+  let browser;
+  try {
+    await waitForDriver(port, driver);
+    browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      path: '/',
+      logLevel: 'error',
+      connectionRetryCount: 0,
+      capabilities: {
+        'wdio:enforceWebDriverClassic': true,
+        'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', ...args] },
+      },
+    });
+    if (width && height) await browser.setWindowSize(width, height);
+    await browser.waitUntil(() => browser.execute(() => typeof window.__KUVELA__?.core?.invoke === 'function'), {
+      timeout: 15000,
+      timeoutMsg: 'the page never exposed the host bridge',
+    });
+  } catch (error) {
+    driver.kill('SIGTERM');
+    await waitForExit(driver, 5000);
+    if (!keepHome) await removeProfile(profileHome);
+    throw new Error(`${error.message}\n${driverErrors}`);
+  }
+
+  let stopped = false;
+  return {
+    browser,
+    home: profileHome,
+    documents: folders.XDG_DOCUMENTS_DIR,
+    dataHome: folders.XDG_DATA_HOME,
+
+    /** Calls a host command from the page, as the page itself does. */
+    async invokeCommand(name, commandArgs = {}) {
+      return browser.executeAsync(
+        (commandName, values, done) => {
+          // No `error` key in the answer: WebKit's driver would take the
+          // whole answer for a script failure.
+          window.__KUVELA__.core.invoke(commandName, values).then(
+            (value) => done({ ok: true, value }),
+            (reason) => done({ ok: false, message: reason instanceof Error ? reason.message : String(reason) }),
+          );
+        },
+        name,
+        commandArgs,
+      );
+    },
+
+    /** Saves a PNG of the page as the window shows it. */
+    async screenshot(file) {
+      await mkdir(path.dirname(path.resolve(file)), { recursive: true });
+      return browser.saveScreenshot(file);
+    },
+
+    /** Closes the window (the application exits) and ends the driver. */
+    async stop() {
+      if (stopped) return;
+      stopped = true;
+      try {
+        await browser.deleteSession();
+      } catch {
+        // the application may already be gone
+      }
+      driver.kill('SIGTERM');
+      if (!(await waitForExit(driver, 5000))) driver.kill('SIGKILL');
+      if (!keepHome) await removeProfile(profileHome);
+    },
+  };
+}

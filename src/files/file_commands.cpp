@@ -1,0 +1,90 @@
+#include "files/file_commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "files/base64.hpp"
+#include "files/safe_file_name.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "platform/text.hpp"
+
+namespace kuvela::files {
+namespace {
+
+constexpr std::array<std::string_view, 7> kOpenableExtensions{".pdf",  ".csv", ".json", ".txt",
+                                                              ".html", ".png", ".jpg"};
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path savedFilesBaseFolder() {
+  if (auto documents = platform::documentsFolder()) return *documents;
+  if (auto data = platform::dataFolder()) return *data;
+  return platform::temporaryFolder();
+}
+
+bool isOpenableDocument(const std::filesystem::path& file) {
+  auto extension = lowercase(file.extension().string());
+  return std::find(kOpenableExtensions.begin(), kOpenableExtensions.end(), extension) !=
+         kOpenableExtensions.end();
+}
+
+bool isPermittedLink(std::string_view url) { return url.starts_with(kPermittedLinkPrefix); }
+
+host::CommandOutcome saveLocalFile(const SaveRequest& request) {
+  auto folderName = safeFileName(request.folderName, "KUVELA");
+  auto fileName = safeFileName(request.fileName, "document-kuvela.pdf");
+  auto bytes = decodeBase64(request.contentBase64);
+  if (!bytes) return host::CommandOutcome::failure("Caractère base64 invalide");
+
+  auto folder = savedFilesBaseFolder() / folderName;
+  if (auto error = platform::createFolders(folder)) {
+    return host::CommandOutcome::failure("Création dossier impossible : " + *error);
+  }
+  auto target = folder / fileName;
+  if (auto error = platform::writeFileAtomically(target, *bytes)) {
+    return host::CommandOutcome::failure("Écriture fichier impossible : " + *error);
+  }
+  if (request.openAfter && isOpenableDocument(target)) {
+    // Opening is a convenience: the file is saved whether or not it opens.
+    platform::startDetached({"xdg-open", target.string()});
+  }
+  return host::CommandOutcome::success(platform::toValidUtf8(target.string()));
+}
+
+host::CommandOutcome openExternalLink(const std::string& url) {
+  if (!isPermittedLink(url)) {
+    return host::CommandOutcome::failure(
+        "Lien refusé : seule l'ouverture de WhatsApp à la demande de l'utilisateur est autorisée.");
+  }
+  if (auto error = platform::startDetached({"xdg-open", url})) {
+    return host::CommandOutcome::failure("Ouverture externe impossible : " + *error);
+  }
+  return host::CommandOutcome::success(nullptr);
+}
+
+void registerFileCommands(host::CommandTable& table) {
+  using host::ArgType;
+  table.add("enregistrer_fichier_local",
+            {{"dossierApp", ArgType::Text},
+             {"nomFichier", ArgType::Text},
+             {"contenuBase64", ArgType::Text},
+             {"ouvrirApres", ArgType::Boolean}},
+            host::RunsOn::MainThread, [](const nlohmann::json& args) {
+              return saveLocalFile(
+                  {args.at("dossierApp").get<std::string>(), args.at("nomFichier").get<std::string>(),
+                   args.at("contenuBase64").get<std::string>(), args.at("ouvrirApres").get<bool>()});
+            });
+  table.add("ouvrir_url_externe", {{"url", ArgType::Text}}, host::RunsOn::MainThread,
+            [](const nlohmann::json& args) { return openExternalLink(args.at("url").get<std::string>()); });
+}
+
+}  // namespace kuvela::files

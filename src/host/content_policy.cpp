@@ -1,0 +1,16 @@
+#include "host/content_policy.hpp"
+
+#include <sstream>
+
+namespace kuvela::host {
+
+std::string contentSecurityPolicy() {
+  std::string publisherOrigins;
+  std::istringstream hosts(KUVELA_PUBLISHER_HOSTS);
+  for (std::string host; hosts >> host;) publisherOrigins += " https://" + host;
+  return "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
+         "font-src 'self' data:; connect-src 'self'" +
+         publisherOrigins + " " + kPageScheme + ": http://127.0.0.1:* http://localhost:*";
+}
+
+}  // namespace kuvela::host

@@ -1,0 +1,21 @@
+#pragma once
+
+// Pieces of the desktop window shared between its source files.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "host/app_context.hpp"
+#include "host/command_table.hpp"
+
+namespace kuvela::host {
+
+// Serves the embedded page on the private scheme of `context`.
+void registerPageScheme(WebKitWebContext* webContext, const AppContext& context);
+
+// Injects the page's invoke functions and routes its messages to `commands`.
+// The returned manager is owned by the caller.
+WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> commands);
+
+}  // namespace kuvela::host

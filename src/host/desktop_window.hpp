@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/app_context.hpp"
+#include "host/command_table.hpp"
+
+namespace kuvela::host {
+
+struct DesktopOptions {
+  // Lets WebKitWebDriver drive the window; tests only.
+  bool automation = false;
+};
+
+// Opens the main window on the embedded page and runs the event loop until
+// the window closes. Answers the underlying error text when the window or
+// web view could not be created.
+std::optional<std::string> runDesktopWindow(const AppContext& context,
+                                            std::shared_ptr<const CommandTable> commands,
+                                            const DesktopOptions& options);
+
+}  // namespace kuvela::host

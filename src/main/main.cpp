@@ -1,0 +1,55 @@
+// Start-up of the host: context, command table, window. Closing the window
+// ends the process; the host saves nothing at exit.
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "assets/assets.hpp"
+#include "host/app_context.hpp"
+#include "host/command_registry.hpp"
+#include "host/desktop_window.hpp"
+#include "platform/threads.hpp"
+
+namespace {
+
+constexpr int kStartFailure = 101;
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+int startFailure(const std::string& error) {
+  std::cerr << "Erreur au démarrage de l'application KUVELA : " << error << std::endl;
+  return kStartFailure;
+}
+
+// The only option: tests let WebKitWebDriver drive the window with it.
+bool automationRequested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kuvela::host::DesktopOptions options{automationRequested(argc, argv)};
+
+  std::optional<kuvela::host::AppContext> context;
+  std::string contextError;
+  auto threadError = kuvela::platform::runOnThreadWithStack(kContextStackBytes, [&] {
+    try {
+      context = kuvela::host::assembleAppContext(kuvela::assets::embeddedAssets());
+    } catch (const std::exception& error) {
+      contextError = error.what();
+    }
+  });
+  if (threadError) return startFailure(*threadError);
+  if (!context) return startFailure(contextError);
+
+  auto commands = kuvela::host::buildCommandTable();
+
+  if (auto error = kuvela::host::runDesktopWindow(*context, std::move(commands), options))
+    return startFailure(*error);
+  return 0;
+}

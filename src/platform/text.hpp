@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kuvela::platform {
+
+// The bytes decoded as UTF-8, each invalid sequence replaced by U+FFFD, so the
+// result is always valid UTF-8 (system texts and paths need not be).
+std::string toValidUtf8(std::string_view bytes);
+
+// Text without ASCII white space at either end.
+std::string_view trimAsciiSpace(std::string_view text);
+
+}  // namespace kuvela::platform
