@@ -41,6 +41,37 @@ export function nextInstant(previous: string | undefined, now: Date = new Date()
   return new Date(previousMs + 1).toISOString();
 }
 
+/** The entry with the greatest `horodatage`: the one a new entry chains on. */
+export async function lastAuditEntry(tx: ReadWriteTransaction): Promise<AuditEntry | undefined> {
+  const cursor = await tx.objectStore(JOURNAL_STORE).index('horodatage').openCursor(null, 'prev');
+  return cursor?.value as AuditEntry | undefined;
+}
+
+/**
+ * Adds the entry that follows `previous`, which the caller read with
+ * `lastAuditEntry` in the same transaction, so no other append came between.
+ */
+export async function addAuditEntryAfter(
+  tx: ReadWriteTransaction,
+  previous: AuditEntry | undefined,
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+): Promise<AuditEntry> {
+  const fields: SealedFields = {
+    hash_precedent: previous?.hash_courant ?? GENESIS_HASH,
+    horodatage: nextInstant(previous?.horodatage),
+    utilisateur,
+    action,
+    cible,
+    details,
+  };
+  const entry: AuditEntry = { id: randomUuid(), ...fields, hash_courant: sealOf(fields) };
+  await tx.objectStore(JOURNAL_STORE).add(entry);
+  return entry;
+}
+
 /**
  * Appends one sealed entry. Given a read-write transaction that includes the
  * journal, the entry commits or aborts with it; otherwise it runs in its own
@@ -59,20 +90,7 @@ export async function appendAuditEntry(
       appendAuditEntry(utilisateur, action, cible, details, own),
     );
   }
-  const journal = tx.objectStore(JOURNAL_STORE);
-  const last = await journal.index('horodatage').openCursor(null, 'prev');
-  const previous = last?.value as AuditEntry | undefined;
-  const fields: SealedFields = {
-    hash_precedent: previous?.hash_courant ?? GENESIS_HASH,
-    horodatage: nextInstant(previous?.horodatage),
-    utilisateur,
-    action,
-    cible,
-    details,
-  };
-  const entry: AuditEntry = { id: randomUuid(), ...fields, hash_courant: sealOf(fields) };
-  await journal.add(entry);
-  return entry;
+  return addAuditEntryAfter(tx, await lastAuditEntry(tx), utilisateur, action, cible, details);
 }
 
 /** Checks entries already in chain order; pure, so it can be tested with tables. */
@@ -88,10 +106,18 @@ export function checkChain(entries: readonly AuditEntry[]): ChainCheckResult {
   return { intact: true, total: entries.length };
 }
 
+/** Chain order: by `horodatage`, then by `id` as the database's index orders ties. */
+function byChainOrder(a: AuditEntry, b: AuditEntry): number {
+  if (a.horodatage !== b.horodatage) return a.horodatage < b.horodatage ? -1 : 1;
+  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+}
+
 export async function verifyAuditChain(): Promise<ChainCheckResult> {
   const db = await getDatabase();
-  const entries = (await db.getAllFromIndex(JOURNAL_STORE, 'horodatage')) as AuditEntry[];
-  return checkChain(entries);
+  // Reading in key order and sorting here is faster than reading through the
+  // time index, which looks every entry up on its own.
+  const entries = (await db.getAll(JOURNAL_STORE)) as AuditEntry[];
+  return checkChain(entries.sort(byChainOrder));
 }
 
 /** The most recent entries, newest first. */

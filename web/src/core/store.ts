@@ -2,6 +2,7 @@ import { applyFormulas, isModuleTable, MODULES, MODULE_TABLES } from './catalogu
 import type { RecordValues } from './catalogue';
 import { randomUuid } from './crypto';
 import {
+  commitWhenDone,
   getDatabase,
   inTransaction,
   JOURNAL_STORE,
@@ -9,7 +10,7 @@ import {
   SETTINGS_STORE,
   type ReadWriteTransaction,
 } from './db';
-import { appendAuditEntry } from './journal';
+import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
 import {
   mergeTombstoneLists,
   tombstonesFrom,
@@ -92,7 +93,13 @@ export async function writeRecord(
   const operation = textOrNew(values.op_uuid);
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
     const records = tx.objectStore(table);
-    const previous = (await records.get(id)) as Record | undefined;
+    // Independent reads go out together: each await is a round trip to the
+    // database, and a save is mostly waiting on those.
+    const [previous, tombstones, lastEntry] = await Promise.all([
+      records.get(id) as Promise<Record | undefined>,
+      practice ? [] : readTombstonesIn(tx),
+      practice ? undefined : lastAuditEntry(tx),
+    ]);
     if (previous && previous.op_uuid === operation) return previous;
     const version = nextVersion(previous);
     const record: Record = {
@@ -105,13 +112,17 @@ export async function writeRecord(
       modifie_le: now,
       est_formation: practice,
     };
-    await records.put(record);
+    const writes: Promise<unknown>[] = [records.put(record)];
     if (!practice) {
-      const remaining = withoutTombstone(await readTombstonesIn(tx), table, id);
-      if (remaining) await writeTombstonesIn(tx, remaining);
+      const remaining = withoutTombstone(tombstones, table, id);
+      if (remaining) writes.push(writeTombstonesIn(tx, remaining));
       const action = previous ? 'MODIFICATION' : 'CREATION';
-      await appendAuditEntry(user, action, `${table}:${id}`, `version=${version}`, tx);
+      writes.push(
+        addAuditEntryAfter(tx, lastEntry, user, action, `${table}:${id}`, `version=${version}`),
+      );
     }
+    commitWhenDone(tx);
+    await Promise.all(writes);
     return record;
   });
 }
@@ -130,10 +141,18 @@ export async function deleteRecords(
   const now = new Date().toISOString();
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
     const records = tx.objectStore(table);
-    await Promise.all(ids.map((id) => records.delete(String(id))));
+    const [tombstones, lastEntry] = await Promise.all([
+      readTombstonesIn(tx),
+      lastAuditEntry(tx),
+      ...ids.map((id) => records.delete(String(id))),
+    ]);
     const markers = ids.map((id) => ({ table, id: String(id), deleted_at: now, deleted_by: user }));
-    await writeTombstonesIn(tx, mergeTombstoneLists(await readTombstonesIn(tx), markers));
-    await appendAuditEntry(user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, tx);
+    const writes = [
+      writeTombstonesIn(tx, mergeTombstoneLists(tombstones, markers)),
+      addAuditEntryAfter(tx, lastEntry, user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`),
+    ];
+    commitWhenDone(tx);
+    await Promise.all(writes);
     return ids.length;
   });
 }
