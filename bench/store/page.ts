@@ -1,0 +1,119 @@
+// Measuring page: the driver calls these through `window.storeBench`.
+import {
+  appendAuditEntry,
+  deriveSecretHash,
+  getDatabase,
+  inTransaction,
+  JOURNAL_STORE,
+  META_STORE,
+  randomUuid,
+  verifyAuditChain,
+  writeRecord,
+} from '../../web/src/core';
+
+const TABLE = 'consultations_soins';
+
+function consultation(i: number) {
+  return {
+    code_soin: `CON-2026-${String(i % 10000).padStart(4, '0')}`,
+    date_soin: '29/11/2026',
+    patient_nom: `Patient ${i}`,
+    age_patient: 20 + (i % 60),
+    motif_acte: 'Consultation paludisme',
+    soignant_nom: 'Infirmier de garde',
+    montant_attendu: 1500,
+    montant_verse: 1000,
+    reste_a_payer: 500,
+    statut: 'Validée',
+    observations: 'Traitement antipaludéen remis, revoir dans 3 jours si la fièvre persiste.',
+  };
+}
+
+/** Sequential writes, each awaited as a form save would be; writes per second. */
+async function writes(count: number): Promise<number> {
+  const start = performance.now();
+  for (let i = 0; i < count; i++) await writeRecord(TABLE, consultation(i), 'admin');
+  return count / ((performance.now() - start) / 1000);
+}
+
+/**
+ * The floor under `writeRecord`: one transaction putting a record, a journal
+ * entry and a meta value, with nothing read or computed. Written to a scratch
+ * database so the measured store stays as the application would leave it.
+ */
+async function bareTransactions(count: number): Promise<number> {
+  await getDatabase();
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open('bench_bare', 1);
+    request.onupgradeneeded = () => {
+      for (const name of [TABLE, JOURNAL_STORE, META_STORE]) {
+        request.result.createObjectStore(name, { keyPath: name === META_STORE ? 'cle' : 'id' });
+      }
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const start = performance.now();
+  for (let i = 0; i < count; i++) {
+    await new Promise<void>((resolve, reject) => {
+      const tx = db.transaction([TABLE, JOURNAL_STORE, META_STORE], 'readwrite');
+      tx.objectStore(TABLE).put({ ...consultation(i), id: randomUuid() });
+      tx.objectStore(JOURNAL_STORE).add({ id: randomUuid(), horodatage: new Date().toISOString(), details: `n=${i}` });
+      tx.objectStore(META_STORE).put({ cle: 'compteur', valeur: i });
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+  }
+  db.close();
+  return count / ((performance.now() - start) / 1000);
+}
+
+/** Adds stand-alone-shaped entries, a thousand per transaction, until the journal holds `total`. */
+async function growJournal(total: number): Promise<void> {
+  for (;;) {
+    const missing = await inTransaction([JOURNAL_STORE], async (tx) => {
+      const left = total - (await tx.objectStore(JOURNAL_STORE).count());
+      for (let i = 0; i < Math.min(left, 1000); i++) {
+        await appendAuditEntry('admin', 'MODIFICATION', `${TABLE}:bench-${i}`, `version=${i}`, tx);
+      }
+      return left;
+    });
+    if (missing <= 1000) return;
+  }
+}
+
+async function verify(): Promise<{ seconds: number; intact: boolean; total: number }> {
+  const start = performance.now();
+  const result = await verifyAuditChain();
+  return { seconds: (performance.now() - start) / 1000, intact: result.intact, total: result.total };
+}
+
+/**
+ * A PIN and a password hashed at once as on a plain-http page (no WebCrypto):
+ * the time taken, the longest the page went without running a timer, and
+ * whether the worker's hashes match WebCrypto's.
+ */
+async function secretHashWithoutWebCrypto(): Promise<{
+  seconds: number;
+  longestStallMs: number;
+  matches: boolean;
+}> {
+  const salt = 'a1b2c3d4e5f60718293a4b5c6d7e8f90';
+  const expected = await Promise.all([deriveSecretHash('123456', salt), deriveSecretHash('motdepasse', salt)]);
+  Object.defineProperty(crypto, 'subtle', { value: undefined, configurable: true });
+  let last = performance.now();
+  let longestStallMs = 0;
+  const timer = setInterval(() => {
+    const now = performance.now();
+    longestStallMs = Math.max(longestStallMs, now - last);
+    last = now;
+  }, 10);
+  const start = performance.now();
+  const hashes = await Promise.all([deriveSecretHash('123456', salt), deriveSecretHash('motdepasse', salt)]);
+  const seconds = (performance.now() - start) / 1000;
+  clearInterval(timer);
+  delete (crypto as { subtle?: unknown }).subtle;
+  return { seconds, longestStallMs, matches: hashes.join() === expected.join() };
+}
+
+Object.assign(window, { storeBench: { bareTransactions, writes, growJournal, verify, secretHashWithoutWebCrypto } });

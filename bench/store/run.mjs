@@ -1,0 +1,74 @@
+// Serves the measuring page on 127.0.0.1 and drives it in headless Chromium
+// with a real on-disk profile, so IndexedDB works as in the application.
+import { createServer } from 'node:http';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const WRITES = 10_000;
+const JOURNAL_ENTRIES = 50_000;
+const BARE = 2_000;
+const dist = fileURLToPath(new URL('./dist/', import.meta.url));
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+
+const server = createServer(async (request, response) => {
+  const path = normalize(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '');
+  const file = path || 'index.html';
+  try {
+    const body = await readFile(join(dist, file));
+    response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    response.end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}/`;
+
+const profile = await mkdtemp(join(tmpdir(), 'kuvela-bench-store-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ],
+});
+
+try {
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto(origin);
+  await page.waitForFunction(() => 'storeBench' in window);
+
+  const bare = await page.evaluate((n) => window.storeBench.bareTransactions(n), BARE);
+  console.log(`reference: ${BARE} bare transactions (record + journal entry + meta value), ${bare.toFixed(0)} per second`);
+  const rate = await page.evaluate((n) => window.storeBench.writes(n), WRITES);
+  console.log(`writeRecord: ${WRITES} sequential writes, ${rate.toFixed(0)} records/s (aim: >= 500)`);
+
+  await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
+  const check = await page.evaluate(() => window.storeBench.verify());
+  console.log(
+    `verifyAuditChain: ${check.total} entries in ${check.seconds.toFixed(3)} s (aim: < 1 s), ` +
+      (check.intact ? 'intact' : 'NOT INTACT'),
+  );
+
+  const hash = await page.evaluate(() => window.storeBench.secretHashWithoutWebCrypto());
+  console.log(
+    `deriveSecretHash without WebCrypto: PIN + password (600000 iterations each) in ${hash.seconds.toFixed(2)} s, ` +
+      `longest page stall ${hash.longestStallMs.toFixed(0)} ms, ` +
+      (hash.matches ? 'same hashes as WebCrypto' : 'HASHES DIFFER FROM WEBCRYPTO'),
+  );
+  if (!check.intact || check.total !== JOURNAL_ENTRIES || !hash.matches) process.exitCode = 1;
+} finally {
+  await context.close();
+  server.close();
+  await rm(profile, { recursive: true, force: true });
+}
