@@ -1,0 +1,48 @@
+#include "wifi/commands.hpp"
+
+#include "wifi/exchange.hpp"
+#include "wifi/server.hpp"
+#include "wifi/sessions.hpp"
+
+namespace kuvela::wifi {
+
+namespace {
+
+using host::ArgType;
+using host::CommandOutcome;
+using host::RunsOn;
+
+CommandOutcome outcomeOf(WifiResult result) {
+  return result.ok ? CommandOutcome::success(std::move(result.value)) : CommandOutcome::failure(result.error);
+}
+
+}  // namespace
+
+void registerWifiCommands(host::CommandTable& table, WifiRuntime& runtime) {
+  table.add("demarrer_serveur_wifi", {{"port", ArgType::Integer}, {"snapshotJson", ArgType::Text}},
+            RunsOn::MainThread, [&runtime](const nlohmann::json& args) {
+              return outcomeOf(startServer(runtime, args["port"].get<std::int64_t>(),
+                                           args["snapshotJson"].get<std::string>()));
+            });
+  table.add("arreter_serveur_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
+    stopServer(runtime);
+    return CommandOutcome::success(nullptr);
+  });
+  table.add("etat_serveur_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
+    return CommandOutcome::success(compact(serverStatus(runtime)));
+  });
+  table.add("maj_snapshot_wifi", {{"snapshotJson", ArgType::Text}}, RunsOn::MainThread,
+            [&runtime](const nlohmann::json& args) {
+              return outcomeOf(updateSnapshot(runtime, args["snapshotJson"].get<std::string>()));
+            });
+  table.add("tirer_mutations_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
+    return CommandOutcome::success(compact(pullMutations(runtime)));
+  });
+  table.add("revoquer_session_wifi", {{"token", ArgType::Text}}, RunsOn::MainThread,
+            [&runtime](const nlohmann::json& args) {
+              revokeSession(runtime, args["token"].get<std::string>());
+              return CommandOutcome::success(nullptr);
+            });
+}
+
+}  // namespace kuvela::wifi

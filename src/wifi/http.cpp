@@ -1,0 +1,234 @@
+#include "wifi/http.hpp"
+
+#include <vector>
+
+namespace kuvela::wifi {
+
+namespace {
+
+constexpr std::string_view kTerminator = "\r\n\r\n";
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> found;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    if (i > start) found.push_back(line.substr(start, i - start));
+  }
+  return found;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or the number
+// of bytes that form the longest valid beginning of one (at least 1) negated.
+int sequenceLength(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char first = byte(i);
+  if (first < 0x80) return 1;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return -k;
+    unsigned char next = byte(i + k);
+    unsigned char min = k == 1 ? low : 0x80;
+    unsigned char max = k == 1 ? high : 0xBF;
+    if (next < min || next > max) return -k;
+  }
+  return length;
+}
+
+void readHeader(std::string_view line, Request& request) {
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string name = lowerAscii(trim(line.substr(0, colon)));
+  std::string_view value = trim(line.substr(colon + 1));
+  if (name == "authorization") {
+    if (value.size() > 6 && (value.substr(0, 7) == "Bearer " || value.substr(0, 7) == "bearer ")) {
+      request.token = std::string(trim(value.substr(7)));
+    }
+  } else if (name == "content-length") {
+    request.contentLength = parseContentLength(value);
+  }
+}
+
+}  // namespace
+
+std::string utf8Lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    int length = sequenceLength(bytes, i);
+    if (length > 0) {
+      text.append(bytes.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+    } else {
+      text.append("\xEF\xBF\xBD");
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  return text;
+}
+
+std::string decodeComponent(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      bytes.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(c);
+    }
+  }
+  return utf8Lossy(bytes);
+}
+
+std::size_t parseContentLength(std::string_view value) {
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (value.empty()) return 0;
+  std::size_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return 0;
+    if (length < kMaxBody) length = length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return length < kMaxBody ? length : kMaxBody;
+}
+
+std::optional<Request> parseHead(std::string_view rawHead) {
+  std::string head = utf8Lossy(rawHead);
+  std::string_view rest = head;
+  auto lineEnd = rest.find('\n');
+  std::string_view requestLine = rest.substr(0, lineEnd);
+  if (!requestLine.empty() && requestLine.back() == '\r') requestLine.remove_suffix(1);
+  auto parts = words(requestLine);
+  if (parts.size() < 2) return std::nullopt;
+
+  Request request;
+  request.method = std::string(parts[0]);
+  std::string_view target = parts[1];
+  auto question = target.find('?');
+  request.path = decodeComponent(target.substr(0, question));
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+
+  while (lineEnd != std::string_view::npos) {
+    rest.remove_prefix(lineEnd + 1);
+    lineEnd = rest.find('\n');
+    std::string_view line = rest.substr(0, lineEnd);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;
+    readHeader(line, request);
+  }
+  return request;
+}
+
+std::optional<Request> readRequest(const ReadChunk& read) {
+  std::string buffer;
+  std::size_t headEnd = std::string::npos;
+  char chunk[kReadChunk];
+  while (true) {
+    std::size_t got = read(chunk, sizeof(chunk));
+    if (got == 0) return std::nullopt;
+    std::size_t searchFrom = buffer.size() >= 3 ? buffer.size() - 3 : 0;
+    buffer.append(chunk, got);
+    headEnd = buffer.find(kTerminator, searchFrom);
+    if (headEnd != std::string::npos) break;
+    if (buffer.size() > kMaxHead) return std::nullopt;
+  }
+  headEnd += kTerminator.size();
+  auto request = parseHead(std::string_view(buffer).substr(0, headEnd));
+  if (!request) return std::nullopt;
+
+  request->body = buffer.substr(headEnd);
+  while (request->body.size() < request->contentLength) {
+    std::size_t got = read(chunk, sizeof(chunk));
+    if (got == 0) break;
+    request->body.append(chunk, got);
+  }
+  if (request->body.size() > request->contentLength) request->body.resize(request->contentLength);
+  return request;
+}
+
+std::string reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 409:
+      return "Conflict";
+    default:
+      return "Internal Server Error";
+  }
+}
+
+std::string serialise(const Response& response) {
+  std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) +
+                     "\r\nContent-Type: " + response.contentType +
+                     "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  text += response.body;
+  return text;
+}
+
+Response jsonAnswer(int status, const Json& body) {
+  return {status, "application/json; charset=utf-8", compact(body)};
+}
+
+Response refusal(int status, const std::string& message) {
+  return jsonAnswer(status, Json{{"ok", false}, {"erreur", message}});
+}
+
+Response textAnswer(int status, std::string body) { return {status, "text/plain", std::move(body)}; }
+
+}  // namespace kuvela::wifi

@@ -1,0 +1,67 @@
+#include "wifi/join.hpp"
+
+#include "wifi/text.hpp"
+
+namespace kuvela::wifi {
+
+namespace {
+
+const Json* invitedAccount(const WifiState& state, const Json& invitation) {
+  std::string accountId = textField(invitation, "collaborateur_id");
+  std::string identifier = lowerAscii(textField(invitation, "identifiant"));
+  for (const auto& account : state.comptes) {
+    if (!account.is_object()) continue;
+    bool sameId = account.contains("id") && account["id"].is_string() && account["id"] == accountId;
+    bool sameIdentifier = account.contains("identifiant") && account["identifiant"].is_string() &&
+                          lowerAscii(account["identifiant"].get<std::string>()) == identifier;
+    if (sameId || sameIdentifier) return &account;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Response joinRoute(WifiState& state, const Json& body, const std::string& clientAddress) {
+  std::string code = trimmed(textField(body, "code"));
+  std::int64_t now = state.now();
+  std::string addressKey = "adresse:" + clientAddress;
+  if (state.attempts.blocked(addressKey, kMaxFailuresPerIdentifier, now))
+    return refusal(403, kTooManyAttempts);
+
+  Json* invitation = nullptr;
+  for (auto& candidate : state.invitations) {
+    if (candidate.is_object() && candidate.contains("code") && candidate["code"] == code) {
+      invitation = &candidate;
+      break;
+    }
+  }
+  if (invitation == nullptr) {
+    state.attempts.recordFailure(addressKey, now);
+    return refusal(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
+  std::string status = textField(*invitation, "statut");
+  if (status == "consommee") return refusal(400, "Cette invitation a déjà été utilisée.");
+  if (status == "annulee") return refusal(400, "Cette invitation a été annulée.");
+  auto expiry = integerField(*invitation, "expire_le_ms");
+  if (expiry && *expiry > 0 && *expiry < now) {
+    (*invitation)["statut"] = "expiree";
+    state.invitationsChanged = true;
+    return refusal(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+
+  const Json* account = invitedAccount(state, *invitation);
+  if (account == nullptr) return refusal(404, "Compte collaborateur associé introuvable.");
+  if (!isTrue(*account, "actif")) return refusal(403, "Ce compte collaborateur a été révoqué.");
+
+  (*invitation)["statut"] = "reservee";
+  state.invitationsChanged = true;
+  return jsonAnswer(200, Json{{"ok", true},
+                              {"identifiant", textField(*account, "identifiant")},
+                              {"nom_complet", textField(*account, "nom_complet")},
+                              {"role", textField(*account, "role", "operateur")},
+                              {"premier_acces", isTrue(*account, "premier_acces")},
+                              {"a_mot_de_passe", hasText(*account, "mot_de_passe_hash_hex")},
+                              {"sel_hex", textField(*account, "sel_hex")}});
+}
+
+}  // namespace kuvela::wifi

@@ -1,0 +1,227 @@
+#include "wifi/exchange.hpp"
+
+#include "support.hpp"
+#include "wifi/server.hpp"
+
+namespace kuvela::wifi {
+namespace {
+
+using namespace testing_support;
+
+class ExchangeTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    startWith(teamSnapshot(kStartMs));
+    awa = signIn("awa");
+  }
+  Json consultation(const std::string& id, const std::string& patient) {
+    return {{"id", id}, {"patient", patient}, {"version_enregistrement", 99}, {"est_formation", true}};
+  }
+  HttpReply upsert(const std::string& token, const std::string& op, const Json& record,
+                   std::optional<int> base = std::nullopt, bool force = false) {
+    Json body = {{"op_uuid", op}, {"type", "upsert"}, {"table", "consultations"}, {"record", record}};
+    if (base) body["base_version"] = *base;
+    if (force) body["force"] = true;
+    return post(port, "/api/wifi/mutate", body, token);
+  }
+  Json serverTable(const std::string& name) {
+    std::lock_guard lock(runtime.mutex);
+    return runtime.state.tables[name];
+  }
+  std::string awa;
+};
+
+TEST_F(ExchangeTest, TwoCollaboratorsEditingTheSameRecord) {
+  std::string fatou = signIn("fatou");
+  auto first = upsert(awa, "op-a", consultation("c1", "Kone A"), 3);
+  ASSERT_EQ(first.status, 200) << first.body;
+  Json stored = first.json()["record"];
+  EXPECT_EQ(stored["version_enregistrement"], 4);
+  EXPECT_EQ(stored["cree_le"], "2026-11-01T08:00:00.000Z");
+  EXPECT_EQ(stored["modifie_le"], isoTime(kStartMs));
+  EXPECT_EQ(stored["op_uuid"], "op-a");
+  EXPECT_EQ(stored["est_formation"], false);
+
+  auto second = upsert(fatou, "op-b", consultation("c1", "Kone B"), 3);
+  EXPECT_EQ(second.status, 409);
+  EXPECT_EQ(second.json(), (Json{{"ok", false},
+                                 {"conflit", true},
+                                 {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+                                 {"current", stored},
+                                 {"revision", first.json()["revision"]}}));
+
+  auto forced = upsert(fatou, "op-b", consultation("c1", "Kone B"), 3, true);
+  ASSERT_EQ(forced.status, 200);
+  EXPECT_EQ(forced.json()["record"]["version_enregistrement"], 5);
+
+  Json pulled = pullMutations(runtime);
+  ASSERT_EQ(pulled["mutations"].size(), 2u);
+  EXPECT_EQ(pulled["mutations"][0]["utilisateur"], "awa");
+  EXPECT_EQ(pulled["mutations"][1]["utilisateur"], "fatou");
+  EXPECT_EQ(pulled["mutations"][1]["record"]["patient"], "Kone B");
+  EXPECT_TRUE(pullMutations(runtime)["mutations"].empty());
+}
+
+TEST_F(ExchangeTest, VersionRules) {
+  // A base above the stored version is accepted and continues from the base.
+  EXPECT_EQ(upsert(awa, "op-1", consultation("c1", "x"), 7).json()["record"]["version_enregistrement"], 8);
+  // Without a base there is never a conflict.
+  EXPECT_EQ(upsert(awa, "op-2", consultation("c1", "y")).json()["record"]["version_enregistrement"], 9);
+  // Equal base: no conflict. New record: version 1, whatever the base.
+  EXPECT_EQ(upsert(awa, "op-3", consultation("c1", "z"), 9).status, 200);
+  auto created = upsert(awa, "op-4", consultation("c2", "new"), 12);
+  EXPECT_EQ(created.json()["record"]["version_enregistrement"], 1);
+  EXPECT_EQ(created.json()["record"]["cree_le"], isoTime(kStartMs));
+}
+
+TEST_F(ExchangeTest, ResentChangeIsAcknowledgedOnce) {
+  auto first = upsert(awa, "op-same", consultation("c2", "x"));
+  ASSERT_EQ(first.status, 200);
+  auto again = upsert(awa, "op-same", consultation("c2", "other"));
+  EXPECT_EQ(again.json(), (Json{{"ok", true}, {"idempotent", true}, {"revision", first.json()["revision"]}}));
+  EXPECT_EQ(pullMutations(runtime)["mutations"].size(), 1u);
+  EXPECT_EQ(serverTable("consultations")[1]["patient"], "x");
+}
+
+TEST_F(ExchangeTest, RolesAndIncompleteChanges) {
+  std::string reader = signIn("chantal");
+  std::string operatorToken = signIn("bintou");
+  struct Case {
+    std::string token;
+    Json body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {reader,
+       {{"op_uuid", "r1"}, {"type", "upsert"}, {"table", "inexistante"}, {"record", {{"id", "x"}}}},
+       403,
+       "Rôle Lecteur : accès strictement en lecture seule."},
+      {operatorToken,
+       {{"op_uuid", "o1"}, {"type", "delete"}, {"table", "consultations"}, {"id", "c1"}},
+       403,
+       "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {awa,
+       {{"type", "upsert"}, {"table", "consultations"}},
+       400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},
+      {awa,
+       {{"op_uuid", "a1"}, {"type", "upsert"}},
+       400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},
+      {awa,
+       {{"op_uuid", "a2"}, {"type", "upsert"}, {"table", "comptes"}, {"record", {{"id", "x"}}}},
+       400,
+       "Table inconnue sur l'appareil maître."},
+      {awa,
+       {{"op_uuid", "a3"}, {"type", "replace"}, {"table", "consultations"}},
+       400,
+       "Type de mutation inconnu."},
+      {awa,
+       {{"op_uuid", "a4"}, {"type", "delete"}, {"table", "consultations"}},
+       400,
+       "Identifiant à supprimer manquant."},
+      {awa,
+       {{"op_uuid", "a5"}, {"type", "upsert"}, {"table", "consultations"}, {"record", "c1"}},
+       400,
+       "Enregistrement manquant."},
+      {awa,
+       {{"op_uuid", "a6"}, {"type", "upsert"}, {"table", "consultations"}, {"record", {{"id", ""}}}},
+       400,
+       "Identifiant d'enregistrement manquant."},
+      {"", {{"op_uuid", "a7"}}, 401, "Jeton de session manquant."},
+  };
+  std::uint64_t revision = serverStatus(runtime)["revision"];
+  for (const auto& c : cases) {
+    auto reply = post(port, "/api/wifi/mutate", c.body, c.token);
+    EXPECT_EQ(reply.status, c.status) << c.body;
+    EXPECT_EQ(reply.json(), (Json{{"ok", false}, {"erreur", c.message}})) << c.body;
+  }
+  EXPECT_EQ(serverStatus(runtime)["revision"], revision);
+  EXPECT_TRUE(pullMutations(runtime)["mutations"].empty());
+  {
+    std::lock_guard lock(runtime.mutex);
+    EXPECT_FALSE(runtime.state.tables.contains("comptes"));
+  }
+  // An operator may still create and modify.
+  EXPECT_EQ(upsert(operatorToken, "o2", consultation("c1", "ok")).status, 200);
+}
+
+TEST_F(ExchangeTest, DeletionRecordsATombstoneEvenForAnUnknownRecord) {
+  for (const char* id : {"c1", "absent"}) {
+    Json body = {
+        {"op_uuid", std::string("del-") + id}, {"type", "delete"}, {"table", "consultations"}, {"id", id}};
+    EXPECT_EQ(post(port, "/api/wifi/mutate", body, awa).status, 200);
+  }
+  EXPECT_TRUE(serverTable("consultations").empty());
+  auto snapshot = get(port, "/api/wifi/snapshot", awa).json();
+  ASSERT_EQ(snapshot["tombstones"].size(), 2u);
+  EXPECT_EQ(snapshot["tombstones"][0], (Json{{"table", "consultations"},
+                                             {"id", "c1"},
+                                             {"deleted_at", isoTime(kStartMs)},
+                                             {"deleted_by", "awa"}}));
+  // Re-creating a deleted record withdraws its tombstone.
+  upsert(awa, "op-back", consultation("c1", "back"));
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", awa).json()["tombstones"].size(), 1u);
+  Json pulled = pullMutations(runtime);
+  EXPECT_EQ(pulled["mutations"][0], (Json{{"op_uuid", "del-c1"},
+                                          {"type", "delete"},
+                                          {"table", "consultations"},
+                                          {"id", "c1"},
+                                          {"utilisateur", "awa"}}));
+}
+
+TEST_F(ExchangeTest, PushWithoutTheChangeStillShowsItUntilPulled) {
+  upsert(awa, "op-new", consultation("c9", "nouveau"));
+  ASSERT_TRUE(updateSnapshot(runtime, teamSnapshot(kStartMs).dump()).ok);
+  Json tables = get(port, "/api/wifi/snapshot", awa).json()["tables"];
+  ASSERT_EQ(tables["consultations"].size(), 2u);
+  EXPECT_EQ(tables["consultations"][1]["id"], "c9");
+  pullMutations(runtime);
+  ASSERT_TRUE(updateSnapshot(runtime, teamSnapshot(kStartMs).dump()).ok);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", awa).json()["tables"]["consultations"].size(), 1u);
+}
+
+TEST_F(ExchangeTest, SnapshotRouteAnswersCompactSortedJson) {
+  auto reply = get(port, "/api/wifi/snapshot", awa);
+  ASSERT_EQ(reply.status, 200);
+  Json answer = reply.json();
+  EXPECT_EQ(reply.body, compact(answer));
+  EXPECT_EQ(answer["ok"], true);
+  EXPECT_EQ(answer["compte"]["identifiant"], "awa");
+  EXPECT_FALSE(answer["compte"].contains("pin_hash_hex"));
+  EXPECT_EQ(answer["tables"], teamSnapshot(kStartMs)["tables"]);
+  EXPECT_EQ(answer["structure"]["nomOrganisme"], "Centre de Santé Espoir");
+}
+
+TEST_F(ExchangeTest, AppliedIdsAreCutToTheThousandLatestAfterAnUpsert) {
+  for (int i = 0; i < 1003; ++i) {
+    Json body = {
+        {"op_uuid", "d" + std::to_string(i)}, {"type", "delete"}, {"table", "pharmacie"}, {"id", "p"}};
+    ASSERT_EQ(post(port, "/api/wifi/mutate", body, awa).status, 200);
+  }
+  {
+    std::lock_guard lock(runtime.mutex);
+    EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1003u);
+  }
+  upsert(awa, "last", consultation("c1", "x"));
+  std::lock_guard lock(runtime.mutex);
+  EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(runtime.state.applied_op_uuids.front(), "d4");
+  EXPECT_EQ(runtime.state.applied_op_uuids.back(), "last");
+}
+
+TEST_F(ExchangeTest, InvalidSnapshotKeepsThePreviousOne) {
+  auto refused = updateSnapshot(runtime, "{\"tables\":");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.rfind("Snapshot JSON invalide : ", 0), 0u) << refused.error;
+  EXPECT_EQ(serverTable("consultations").size(), 1u);
+  auto accepted = updateSnapshot(runtime, "{\"tables\":{\"consultations\":\"pas une liste\"}}");
+  ASSERT_TRUE(accepted.ok);
+  EXPECT_EQ(Json::parse(accepted.value.get<std::string>())["revision"], 3);
+  EXPECT_EQ(upsert(awa, "op-x", consultation("c1", "x")).status, 200);
+}
+
+}  // namespace
+}  // namespace kuvela::wifi

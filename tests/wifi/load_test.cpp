@@ -1,0 +1,90 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "support.hpp"
+#include "wifi/exchange.hpp"
+#include "wifi/server.hpp"
+
+namespace kuvela::wifi {
+namespace {
+
+using namespace testing_support;
+
+class LoadTest : public ServerTest {};
+
+TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
+  startWith(teamSnapshot(kStartMs));
+  std::string token = signIn("awa");
+  constexpr int kClients = 32;
+  constexpr int kRounds = 12;
+  std::atomic<int> unanswered{0};
+  std::atomic<int> wrongStatus{0};
+  std::vector<std::thread> clients;
+  for (int client = 0; client < kClients; ++client) {
+    clients.emplace_back([&, client] {
+      auto expect = [&](const HttpReply& reply, int status) {
+        if (!reply.answered)
+          ++unanswered;
+        else if (reply.status != status)
+          ++wrongStatus;
+      };
+      for (int round = 0; round < kRounds; ++round) {
+        std::string op = "op-" + std::to_string(client) + "-" + std::to_string(round);
+        expect(get(port, "/api/wifi/info"), 200);
+        expect(get(port, "/api/wifi/salt?identifiant=awa"), 200);
+        expect(get(port, "/api/wifi/snapshot", token), 200);
+        expect(post(port, "/api/wifi/mutate",
+                    {{"op_uuid", op}, {"type", "upsert"}, {"table", "pharmacie"}, {"record", {{"id", op}}}},
+                    token),
+               200);
+        expect(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}), 200);
+        expect(post(port, "/api/wifi/logout", Json::object()), 200);
+        expect(sendRaw(port, "OPTIONS / HTTP/1.1\r\n\r\n"), 204);
+        expect(get(port, "/rejoindre-equipe"), 200);
+        expect(sendRaw(port, "PATCH / HTTP/1.1\r\n\r\n"), 405);
+        // Garbage and truncated requests are dropped without harming the others.
+        sendRaw(port, "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03");
+        sendRaw(port, "POST /api/wifi/mutate HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n{\"op_uuid\":");
+        if (round % 4 == 0) pullMutations(runtime);
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_EQ(wrongStatus.load(), 0);
+
+  std::lock_guard lock(runtime.mutex);
+  EXPECT_EQ(runtime.state.tables["pharmacie"].size(), static_cast<std::size_t>(kClients * kRounds));
+}
+
+TEST_F(LoadTest, StalledDevicesDoNotHoldUpOthers) {
+  startWith(teamSnapshot(kStartMs));
+  std::string token = signIn("awa");
+  // Devices that opened a connection and went quiet mid-head.
+  std::vector<int> stalled;
+  for (int i = 0; i < 8; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::string partial = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
+    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    stalled.push_back(fd);
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(get(port, "/api/wifi/snapshot", token).status, 200);
+  // Still connected: the server answered the others while these waited.
+  for (int fd : stalled) {
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace kuvela::wifi

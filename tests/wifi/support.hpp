@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "wifi/runtime.hpp"
+
+namespace kuvela::wifi::testing_support {
+
+struct HttpReply {
+  bool answered = false;
+  int status = 0;
+  std::string head;
+  std::string body;
+  Json json() const;
+  std::string header(const std::string& name) const;
+};
+
+// Real loopback connections to the server under test.
+HttpReply sendRaw(std::uint16_t port, const std::string& bytes);
+HttpReply get(std::uint16_t port, const std::string& target, const std::string& token = {});
+HttpReply post(std::uint16_t port, const std::string& target, const Json& body,
+               const std::string& token = {});
+
+// PBKDF2-HMAC-SHA-256 as the pages compute it, with few iterations.
+std::string secretHash(const std::string& secret, const std::string& saltHex);
+
+inline const std::string kSalt = "00112233445566778899aabbccddeeff";
+inline constexpr std::int64_t kStartMs = 1'790'000'000'000;
+
+// Accounts of every role, two invitations and one consultation at version 3.
+Json teamSnapshot(std::int64_t nowMs);
+
+// A small page set that answers like the host's: the path, then path + ".html",
+// path + "/index.html", then "index.html".
+AssetLookup pageAssets();
+inline const std::string kPage = "<html><head><title>K</title></head><body><p>x</p></head></body></html>";
+
+// A started server on loopback with its own data folder and a clock the test moves.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void startWith(const Json& snapshot);
+  std::string signIn(const std::string& identifier, const std::string& pin = "123456",
+                     const std::string& password = "secret1");
+  void advance(std::int64_t ms) { now += ms; }
+  std::filesystem::path stateFile() const;
+
+  std::atomic<std::int64_t> now{kStartMs};
+  std::filesystem::path dataFolder;
+  WifiRuntime runtime{pageAssets()};
+  std::uint16_t port = 0;
+};
+
+}  // namespace kuvela::wifi::testing_support
