@@ -68,6 +68,10 @@ function openConnection(): Promise<Database> {
       (event.target as IDBDatabase).close();
       connection = null;
     },
+    // The browser closed the connection (storage cleared, disk error): reopen on next use.
+    terminated() {
+      connection = null;
+    },
   });
 }
 

@@ -11,7 +11,7 @@ import {
   META_STORE,
   SETTINGS_STORE,
 } from './db';
-import { verifyAuditChain, type AuditEntry } from './journal';
+import { appendAuditEntry, verifyAuditChain, type AuditEntry } from './journal';
 import {
   applyTombstones,
   clearSamples,
@@ -222,6 +222,17 @@ describe('deleteRecords', () => {
     await setMeta(TOMBSTONES_KEY, [null, 42, 'r1', { table: SOINS }, good]);
     expect(await readTombstones()).toEqual([good]);
   });
+});
+
+it('keeps one unforked chain when saves, deletions and other entries run at once', async () => {
+  await Promise.all([
+    ...Array.from({ length: 15 }, (_, i) => writeRecord(SOINS, { id: `r${i}` }, 'admin')),
+    ...Array.from({ length: 5 }, (_, i) => deleteRecords(CAISSE, [`c${i}`], 'collab')),
+    ...Array.from({ length: 5 }, (_, i) => appendAuditEntry('admin', 'MAJ_PARAMETRES', 'structure', `n${i}`)),
+    generateSamples('admin'),
+  ]);
+
+  expect(await verifyAuditChain()).toEqual({ intact: true, total: 26 });
 });
 
 describe('an aborted write', () => {
