@@ -87,9 +87,10 @@ describe('currencyInWords', () => {
 
 describe('needsAmountInWords', () => {
   it('is true for the cash desk only among the modules', () => {
-    const answers = MODULES.map((m) =>
-      needsAmountInWords(`${m.objetCentral} Fiche ${m.objetCentral}`, m.table),
-    );
+    const answers = MODULES.map((m) => {
+      const reference = String(m.exemples[0]![m.colonnes[0]!]);
+      return needsAmountInWords(`${m.objetCentral} Fiche ${m.objetCentral} — ${reference}`, m.table);
+    });
     expect(answers).toEqual([false, false, false, false, true]);
   });
 

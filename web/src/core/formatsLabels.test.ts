@@ -116,6 +116,8 @@ describe('shortColumnLabel', () => {
     [{ cle: 'x', libelle: 'Total général', type: 'calcule' as const }, 'Montant'],
     [{ cle: 'x', libelle: 'Valeur stock', type: 'calcule' as const }, 'Prix'],
     [{ cle: 'x', libelle: 'Âge (ans)', type: 'entier' as const }, 'Âge'],
+    // Only the parentheses go: the two spaces left around them make the label too long.
+    [{ cle: 'x', libelle: 'Poids (kg) du lot', type: 'entier' as const }, 'Poids'],
     [{ cle: 'x', libelle: 'Au bon endroit du site', type: 'texte' as const }, 'Au bon endroit du site'],
     ['poste_caisse_principal', 'poste_caisse_principal'],
   ])('%j gives %j', (field, short) => {

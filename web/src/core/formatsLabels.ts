@@ -86,7 +86,6 @@ export function shortColumnLabel(
   const source = spec ? spec.libelle || spec.cle : (field as string);
   const label = String(source ?? '')
     .replace(/\([^)]*\)/g, '')
-    .replace(/\s{2,}/g, ' ')
     .trim();
   const lower = label.toLowerCase();
   if (spec?.type === 'statut' || lower.startsWith('statut')) return 'Statut';

@@ -96,6 +96,8 @@ describe('numeric inputs', () => {
     [3500, false, '3 500'],
     [-1234567.9, false, '-1 234 567'],
     ['12,7', false, '12'],
+    ['-0,5', false, '-0'],
+    [-0.9, true, '-0.9'],
     ['abc', false, 'abc'],
   ])('formatNumberInput(%j, focused %s) = %j', (value, focused, expected) => {
     expect(formatNumberInput(value, focused)).toBe(expected);

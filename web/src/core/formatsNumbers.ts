@@ -89,8 +89,8 @@ export function formatNumberInput(value: unknown, focused: boolean): string {
   if (focused) return raw;
   const n = readNumber(value);
   if (n === undefined) return raw;
-  const whole = Math.trunc(Math.abs(n));
-  return `${n < 0 && whole !== 0 ? '-' : ''}${groupThousands(whole)}`;
+  // The sign stays even when the whole part is 0: -0,5 shows as -0, not as a positive 0.
+  return `${n < 0 ? '-' : ''}${groupThousands(Math.trunc(Math.abs(n)))}`;
 }
 
 /**
