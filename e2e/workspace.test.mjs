@@ -1,0 +1,242 @@
+// The module workspace in the real desktop window: a nurse's day on the
+// consultations module, on a wide window and on a phone-sized one.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { after, before, describe, it } from 'node:test';
+import { startApp } from './lib/app.mjs';
+
+const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
+const M = 'module1';
+
+let app;
+let browser;
+
+const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+const text = async (id) => (await byTestId(id)).getText();
+const value = async (id) => (await byTestId(id)).getValue();
+
+// Clears as a user does (select all, delete), so the page sees every keystroke.
+async function typeInto(id, content) {
+  const input = await byTestId(id);
+  await input.waitForDisplayed();
+  await input.click();
+  await browser.keys(['Control', 'a']);
+  await browser.keys('Backspace');
+  if (content !== '') await input.addValue(content);
+}
+
+async function click(id) {
+  const element = await byTestId(id);
+  await element.waitForClickable();
+  await element.click();
+}
+
+async function clickText(selector, label) {
+  for (const element of await browser.$$(selector)) {
+    if ((await element.getText()).includes(label)) {
+      await element.click();
+      return;
+    }
+  }
+  throw new Error(`no "${selector}" shows "${label}"`);
+}
+
+async function messageIs(expected) {
+  await browser.waitUntil(async () => (await text('message-info-module')).includes(expected), {
+    timeout: 5000,
+    timeoutMsg: `message "${expected}" never shown`,
+  });
+}
+
+/** Number of rows of the displayed list. */
+function rowCount() {
+  return browser.execute((id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length, M);
+}
+
+async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2000', statut }) {
+  await click(`ajouter-${M}`);
+  await typeInto('champ-patient_nom', patient);
+  await typeInto('champ-age_patient', age);
+  await typeInto('champ-soignant_nom', 'IDE Kala');
+  await typeInto('champ-montant_attendu', tarif);
+  await typeInto('champ-montant_verse', paye);
+  if (statut) await (await byTestId('champ-statut')).selectByVisibleText(statut);
+}
+
+/** Every journal entry in chain order, read from the page's own database. */
+function journalEntries() {
+  return browser.executeAsync((done) => {
+    const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+    request.onsuccess = () => {
+      const all = request.result.transaction('journal').objectStore('journal').getAll();
+      all.onsuccess = () => setTimeout(() => done(all.result), 0);
+    };
+  });
+}
+
+before(async () => {
+  app = await startApp({ width: 1280, height: 900 });
+  browser = app.browser;
+  await typeInto('champ-identifiant', 'infirmier.chef');
+  await typeInto('champ-pin', '482916');
+  await click('bouton-creer-proprietaire');
+  await click(`nav-${M}`);
+  await (await byTestId(`module-${M}`)).waitForDisplayed();
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+describe('consultations on a wide window', () => {
+  it('creates a consultation while the balance follows the amounts', async () => {
+    await fillConsultation({ patient: 'Awa Loemba' });
+    assert.equal(await value('champ-reste_a_payer'), '1 500 FCFA');
+    assert.match(await value('champ-code_soin'), /^CON-\d{4}-\d{4}$/);
+    await app.screenshot(`${ARTIFACTS}workspace-form-wide.png`);
+    await click('calendrier-date_soin');
+    await (await byTestId('calendrier-popover-date_soin')).waitForDisplayed();
+    await app.screenshot(`${ARTIFACTS}workspace-calendar-open.png`);
+    await browser.keys('Escape');
+    await (await byTestId('calendrier-popover-date_soin')).waitForExist({ reverse: true });
+    await click('bouton-enregistrer');
+    await messageIs('Enregistrement créé avec succès.');
+    assert.equal(await rowCount(), 1);
+  });
+
+  it('modifies it into version 2', async () => {
+    await click(`modifier-ligne-${M}`);
+    await typeInto('champ-patient_nom', 'Awa Loemba-Ngoma');
+    await browser.keys('Enter');
+    await messageIs('Modifications enregistrées.');
+    await clickText(`[data-testid="liste-${M}"] button`, 'Ouvrir');
+    assert.match(await text(`fiche-${M}`), /Version 2/);
+    assert.match(await text(`fiche-${M}`), /Awa Loemba-Ngoma/);
+    await click('btn-fermer-vue-module');
+  });
+
+  it('refuses a negative age and stores nothing', async () => {
+    await fillConsultation({ patient: 'Bienvenu Itoua', age: '-3' });
+    await click('bouton-enregistrer');
+    const form = await browser.$('form.kuvela-ws-form');
+    await browser.waitUntil(async () => (await form.getText()).includes('Le champ « Âge (ans) » ne peut pas être négatif.'));
+    assert.equal(await value('champ-patient_nom'), 'Bienvenu Itoua');
+    await typeInto('champ-age_patient', '41');
+    await (await byTestId('champ-statut')).selectByVisibleText('Référé hôpital');
+    await click('bouton-enregistrer');
+    await messageIs('Enregistrement créé avec succès.');
+    assert.equal(await rowCount(), 2);
+  });
+
+  it('keeps a half-filled new record after abandoning it', async () => {
+    await fillConsultation({ patient: 'Grâce Mabiala', paye: '500', statut: 'Observation jour' });
+    const reference = await value('champ-code_soin');
+    await click('btn-retour-vue-module');
+    await click('btn-abandonner-saisie');
+    await (await byTestId(`liste-${M}`)).waitForDisplayed();
+    await click(`ajouter-${M}`);
+    assert.equal(await value('champ-code_soin'), reference);
+    assert.equal(await value('champ-patient_nom'), 'Grâce Mabiala');
+    assert.equal(await value('champ-montant_verse'), '500');
+    assert.equal(await value('champ-statut'), 'Observation jour');
+    await click('bouton-enregistrer');
+    await messageIs('Enregistrement créé avec succès.');
+  });
+
+  it('searches without accents, filters and sorts', async () => {
+    await typeInto(`recherche-${M}`, 'REFERE');
+    await browser.waitUntil(async () => (await rowCount()) === 1);
+    assert.match(await text(`liste-${M}`), /Bienvenu Itoua/);
+    await typeInto(`recherche-${M}`, '');
+    await (await byTestId(`filtre-${M}`)).selectByVisibleText('Observation jour');
+    await browser.waitUntil(async () => (await rowCount()) === 1);
+    await (await byTestId(`filtre-${M}`)).selectByVisibleText('Tous');
+    await browser.waitUntil(async () => (await rowCount()) === 3);
+    await clickText('th button', 'Montant payé');
+    const paid = () =>
+      browser.execute((id) =>
+        [...document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr td:nth-child(6)`)].map((td) => td.textContent),
+      M);
+    assert.deepEqual(await paid(), ['500 FCFA', '2 000 FCFA', '2 000 FCFA']);
+    await clickText('th button', 'Montant payé');
+    assert.deepEqual(await paid(), ['2 000 FCFA', '2 000 FCFA', '500 FCFA']);
+    await app.screenshot(`${ARTIFACTS}workspace-list-wide.png`);
+  });
+
+  it('deletes two selected records, one of them hidden by a filter', async () => {
+    const boxes = await browser.$$(`[data-testid="liste-${M}"] tbody input[type="checkbox"]`);
+    const rows = await browser.$$(`[data-testid="liste-${M}"] tbody tr`);
+    const chosen = [];
+    for (let i = 0; i < rows.length; i += 1) {
+      const row = await rows[i].getText();
+      if (/Bienvenu Itoua|Grâce Mabiala/.test(row)) {
+        await boxes[i].click();
+        chosen.push(row);
+      }
+    }
+    assert.equal(chosen.length, 2);
+    await (await byTestId(`filtre-${M}`)).selectByVisibleText('Référé hôpital');
+    await browser.waitUntil(async () => (await rowCount()) === 1);
+    await clickText('button', 'Supprimer (2)');
+    await click('confirmer-suppression');
+    await messageIs('2 élément(s) supprimé(s) définitivement.');
+    await (await byTestId(`filtre-${M}`)).selectByVisibleText('Tous');
+    await browser.waitUntil(async () => (await rowCount()) === 1);
+    assert.match(await text(`liste-${M}`), /Awa Loemba-Ngoma/);
+  });
+
+  it('leaves CREATION, MODIFICATION and SUPPRESSION_GROUPEE in an intact journal', async () => {
+    const entries = (await journalEntries()).sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
+    const actions = entries.map((e) => e.action);
+    for (const action of ['CREATION', 'MODIFICATION', 'SUPPRESSION_GROUPEE']) assert.ok(actions.includes(action), action);
+    let previous = '0'.repeat(64);
+    for (const e of entries) {
+      assert.equal(e.hash_precedent, previous);
+      const chained = `${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`;
+      assert.equal(createHash('sha256').update(chained, 'utf8').digest('hex'), e.hash_courant);
+      previous = e.hash_courant;
+    }
+    const deletion = entries.find((e) => e.action === 'SUPPRESSION_GROUPEE');
+    assert.equal(deletion.details, 'nb=2');
+    assert.equal(deletion.utilisateur, 'infirmier.chef');
+  });
+});
+
+describe('consultations on a phone-sized window', () => {
+  before(async () => {
+    await browser.setWindowSize(400, 800);
+    await (await browser.$('.kuvela-ws-phone-table')).waitForExist();
+  });
+
+  it('shows compact columns, a totals row and the row action sheet', async () => {
+    const headings = await browser.execute((id) =>
+      [...document.querySelectorAll(`[data-testid="liste-${id}"] thead th`)].map((th) => th.textContent.trim()),
+    M);
+    assert.deepEqual(headings.filter(Boolean), ['Réf.', 'Montant ▼', 'Statut']);
+    const totals = await browser.execute(
+      (id) => [...document.querySelectorAll(`[data-testid="ligne-totaux-${id}"] td`)].map((td) => td.textContent),
+      M,
+    );
+    assert.deepEqual(totals, ['', 'Total (1)', '2 000 FCFA', '', '']);
+    await app.screenshot(`${ARTIFACTS}workspace-list-phone.png`);
+    await click(`btn-actions-ligne-${M}`);
+    const sheet = await byTestId(`menu-actions-ligne-${M}`);
+    await sheet.waitForDisplayed();
+    assert.match(await sheet.getText(), /Ouvrir la fiche détaillée/);
+    await click('btn-fermer-actions-ligne');
+    await sheet.waitForExist({ reverse: true });
+  });
+
+  it('lays the form out in half and full columns', async () => {
+    await click(`ajouter-${M}`);
+    const widths = await browser.execute(() => {
+      const of = (cle) => document.querySelector(`[data-testid="champ-${cle}"]`).closest('.kuvela-ws-form-cell').getBoundingClientRect().width;
+      return { code: of('code_soin'), patient: of('patient_nom') };
+    });
+    assert.ok(widths.patient > widths.code * 1.8, JSON.stringify(widths));
+    assert.equal(await (await byTestId('barre-navigation-bas')).isDisplayed(), false);
+    await browser.execute(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await app.screenshot(`${ARTIFACTS}workspace-form-phone.png`);
+    await click('btn-fermer-vue-module');
+  });
+});
