@@ -2,7 +2,7 @@
 // with a real on-disk profile, so IndexedDB works as in the application.
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -43,6 +43,8 @@ const context = await chromium.launchPersistentContext(profile, {
   ],
 });
 
+// Figures swing with whatever else the machine is doing: say how busy it was.
+console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)} at start`);
 try {
   const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(origin);
@@ -66,6 +68,7 @@ try {
       `longest page stall ${hash.longestStallMs.toFixed(0)} ms, ` +
       (hash.matches ? 'same hashes as WebCrypto' : 'HASHES DIFFER FROM WEBCRYPTO'),
   );
+  console.log(`machine: load average ${loadavg()[0].toFixed(1)} at end`);
   if (!check.intact || check.total !== JOURNAL_ENTRIES || !hash.matches) process.exitCode = 1;
 } finally {
   await context.close();
