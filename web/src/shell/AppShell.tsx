@@ -43,6 +43,20 @@ function sessionFromAccounts(accounts: TeamAccount[]): Session {
   return { ready: true, accounts, current: accounts[0]!, locked: true, lockReason: REASON_START };
 }
 
+type Face = 'chargement' | 'assistant' | 'deverrouillage' | 'principal';
+
+/** User-timing marks of each face's first display: the start-up benchmark reads them. */
+function useFaceMark(face: Face): void {
+  useEffect(() => {
+    const name = `kuvela-visage-${face}`;
+    try {
+      if (performance.getEntriesByName(name).length === 0) performance.mark(name);
+    } catch {
+      // Timing is informative only.
+    }
+  }, [face]);
+}
+
 export function AppShell() {
   const [session, setSession] = useState<Session>(NOT_READY);
   const [profile, setProfile] = useState<OrganisationProfile>(defaultProfile);
@@ -206,6 +220,9 @@ export function AppShell() {
       lock,
     ],
   );
+
+  const face: Face = !session.ready ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
+  useFaceMark(face);
 
   if (!session.ready) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
 

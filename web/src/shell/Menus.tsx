@@ -98,34 +98,31 @@ function DrawerSection({ title, children }: { title: string; children: Component
   );
 }
 
-function ToolEntries({ m, plus }: { m: LayoutModel; plus: boolean }) {
+function ToolEntries({ m, prefix }: { m: LayoutModel; prefix: string }) {
   const { api, rights } = m;
+  const plus = prefix === 'drawer-plus';
+  const entry = (screen: Exclude<ScreenId, 'module'>, icon: string, label: string) => (
+    <MenuItem icon={icon} label={label} testId={`${prefix}-${screen}`} onClick={() => api.openScreen(screen)} />
+  );
   return (
     <>
-      {plus && <MenuItem icon="accueil" label="Tableau de bord" onClick={() => api.openScreen('accueil', true)} />}
-      {rights.parametres && (
-        <MenuItem
-          icon="parametres"
-          label="Paramètres"
-          testId={plus ? 'drawer-plus-parametres' : 'drawer-parametres'}
-          onClick={() => api.openScreen('parametres')}
-        />
+      {plus && (
+        <MenuItem icon="accueil" label="Tableau de bord" testId="drawer-plus-accueil" onClick={() => api.openScreen('accueil', true)} />
       )}
+      {rights.parametres && entry('parametres', 'parametres', 'Paramètres')}
       {rights.misesAJour && (
         <MenuItem
           icon="mises-a-jour"
           label="Mises à jour & Nouveautés"
-          testId={plus ? 'drawer-plus-mises-a-jour' : 'drawer-mises-a-jour'}
+          testId={`${prefix}-mises-a-jour`}
           onClick={() => api.openScreen('mises_a_jour')}
         />
       )}
-      {rights.equipe && <MenuItem icon="equipe" label="Équipe & Wi-Fi" onClick={() => api.openScreen('equipe')} />}
-      {rights.journal && (
-        <MenuItem icon="journal" label={plus ? 'Audit SHA-256' : 'Journal SHA-256'} onClick={() => api.openScreen('journal')} />
-      )}
-      <MenuItem icon="formation" label="Formation" onClick={() => api.openScreen('formation')} />
-      <MenuItem icon="aide" label={plus ? 'Aide' : 'Aide interactive'} onClick={() => api.openScreen('aide')} />
-      <MenuItem icon="info" label="À propos" onClick={() => api.openScreen('apropos')} />
+      {rights.equipe && entry('equipe', 'equipe', 'Équipe & Wi-Fi')}
+      {rights.journal && entry('journal', 'journal', plus ? 'Audit SHA-256' : 'Journal SHA-256')}
+      {entry('formation', 'formation', 'Formation')}
+      {entry('aide', 'aide', plus ? 'Aide' : 'Aide interactive')}
+      {entry('apropos', 'info', 'À propos')}
     </>
   );
 }
@@ -133,7 +130,8 @@ function ToolEntries({ m, plus }: { m: LayoutModel; plus: boolean }) {
 export function Drawer({ m, kind }: DrawerProps) {
   const { api, theme } = m;
   const plus = kind === 'plus';
-  const prefix = plus ? 'drawer-plus' : 'drawer-modules';
+  const prefix = plus ? 'drawer-plus' : 'drawer';
+  const frame = plus ? 'drawer-plus' : 'drawer-modules';
   const lockLabel = api.collaborator ? 'Déconnexion Wi-Fi' : plus ? 'Verrouiller' : 'Verrouiller la session';
   const modules = plus ? MODULES.slice(BOTTOM_BAR_MODULES) : MODULES;
   return (
@@ -141,22 +139,22 @@ export function Drawer({ m, kind }: DrawerProps) {
       class={`kuvela-drawer ${plus ? 'kuvela-drawer-plus' : 'kuvela-drawer-modules'}`}
       role="dialog"
       aria-label={plus ? 'Menu Plus' : 'Menu principal'}
-      data-testid={prefix}
+      data-testid={frame}
     >
-      <div class="kuvela-drawer-bar" data-testid={`barre-${prefix}`}>
-        <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid={`retour-${prefix}`} onClick={m.closeDrawers}>
+      <div class="kuvela-drawer-bar" data-testid={`barre-${frame}`}>
+        <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid={`retour-${frame}`} onClick={m.closeDrawers}>
           <Icon name="chevron" size={18} />
           Retour
         </button>
         <strong>{plus ? 'Plus' : 'Modules'}</strong>
-        <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid={`fermer-${prefix}`} onClick={m.closeDrawers}>
+        <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid={`fermer-${frame}`} onClick={m.closeDrawers}>
           Fermer
           <Icon name="fermer" size={18} />
         </button>
       </div>
       {!plus && (
         <DrawerSection title="Navigation">
-          <MenuItem icon="accueil" label="Tableau de bord" onClick={() => api.openScreen('accueil', true)} />
+          <MenuItem icon="accueil" label="Tableau de bord" testId="drawer-accueil" onClick={() => api.openScreen('accueil', true)} />
         </DrawerSection>
       )}
       <DrawerSection title={plus ? 'Autres modules' : 'Modules métier'}>
@@ -172,7 +170,7 @@ export function Drawer({ m, kind }: DrawerProps) {
         ))}
       </DrawerSection>
       <DrawerSection title="Compte, Outils & Administration">
-        <ToolEntries m={m} plus={plus} />
+        <ToolEntries m={m} prefix={prefix} />
       </DrawerSection>
       <DrawerSection title={plus ? 'Affichage & Session' : 'Session & Affichage'}>
         <MenuItem

@@ -18,8 +18,14 @@ function useHeaderTitleFit(phone: boolean) {
       }
     };
     fit();
+    // The title's box follows the bar, not its text: refit whenever the bar gives it another width.
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(fit) : null;
+    observer?.observe(el);
     window.addEventListener('resize', fit);
-    return () => window.removeEventListener('resize', fit);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', fit);
+    };
   }, [phone]);
   return ref;
 }

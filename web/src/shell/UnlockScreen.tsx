@@ -43,7 +43,11 @@ function useWaitCountdown(): [number, (until: number) => void] {
     const timer = window.setInterval(() => setNow(Date.now()), 250);
     return () => window.clearInterval(timer);
   }, [until]);
-  return [remainingWaitMs(until, now), setUntil];
+  const restart = (next: number) => {
+    setNow(Date.now());
+    setUntil(next);
+  };
+  return [remainingWaitMs(until, now), restart];
 }
 
 export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps) {

@@ -1,0 +1,149 @@
+// Start-up of the real desktop application on a busy centre's data.
+import { readdir, readFile } from 'node:fs/promises';
+import { startApp, appBinary } from '../../e2e/lib/app.mjs';
+
+const RECORDS_PER_MODULE = 10000;
+const ROUNDS = 3;
+const PIN = '246810';
+const TABLES = [
+  'consultations_soins',
+  'gardes_paramedicales',
+  'pharmacie_communautaire',
+  'campagnes_prevention',
+  'caisse_centre_soins',
+];
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+
+/** Start instant (ms since 1970) of the newest application process, from /proc. */
+async function newestAppStart() {
+  const stat = await readFile('/proc/stat', 'utf8');
+  const bootSeconds = Number(/^btime (\d+)$/m.exec(stat)[1]);
+  const ticksPerSecond = 100;
+  let newest = 0;
+  for (const pid of await readdir('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const cmdline = await readFile(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmdline.startsWith(appBinary)) continue;
+      const fields = (await readFile(`/proc/${pid}/stat`, 'utf8')).split(') ')[1].split(' ');
+      newest = Math.max(newest, bootSeconds * 1000 + (Number(fields[19]) / ticksPerSecond) * 1000);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return newest;
+}
+
+/** Epoch instant at which the page marked the given face, waiting for it. */
+async function faceShownAt(browser, face) {
+  const name = `kuvela-visage-${face}`;
+  await browser.waitUntil(() => browser.execute((n) => performance.getEntriesByName(n).length > 0, name), {
+    timeout: 60000,
+    interval: 20,
+  });
+  return browser.execute((n) => performance.timeOrigin + performance.getEntriesByName(n)[0].startTime, name);
+}
+
+/** Fills each module table with realistic records written straight into the page's database. */
+function seed(browser) {
+  return browser.executeAsync(
+    (tables, perModule, done) => {
+      const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      open.onerror = () => done(String(open.error));
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(tables, 'readwrite');
+        const now = new Date().toISOString();
+        tables.forEach((table, t) => {
+          const store = tx.objectStore(table);
+          for (let i = 0; i < perModule; i++) {
+            const day = String((i % 28) + 1).padStart(2, '0');
+            store.put({
+              id: `bench-${t}-${i}`,
+              op_uuid: `op-bench-${t}-${i}`,
+              version_enregistrement: 1,
+              cree_le: now,
+              modifie_le: now,
+              est_exemple: false,
+              est_formation: i % 50 === 0,
+              reference: `REF-2026-${String(i).padStart(5, '0')}`,
+              date: `${day}/11/2026`,
+              nom: `Patient ${i} Mabiala Nkounkou`,
+              quartier: ['Moungali', 'Poto-Poto', 'Bacongo', 'Ouenzé'][i % 4],
+              motif: 'Consultation curative avec pansement et suivi de la tension artérielle',
+              montant: 1500 + (i % 20) * 500,
+              statut: ['Ouvert', 'En cours', 'Clôturé'][i % 3],
+              observations:
+                'Patient reçu en consultation, soins prodigués, rendez-vous de contrôle fixé dans sept jours. Pas de signe de gravité.',
+            });
+          }
+        });
+        tx.oncomplete = () => {
+          db.close();
+          done('ok');
+        };
+        tx.onerror = () => done(String(tx.error));
+      };
+    },
+    TABLES,
+    RECORDS_PER_MODULE,
+  );
+}
+
+async function unlock(browser) {
+  const pin = await browser.$('[data-testid="login-pin"]');
+  await pin.waitForExist({ timeout: 60000 });
+  await pin.setValue(PIN);
+  await browser.execute(() => {
+    window.kuvelaBenchClick = performance.timeOrigin + performance.now();
+  });
+  await (await browser.$('[data-testid="bouton-deverrouiller"]')).click();
+  const shown = await faceShownAt(browser, 'principal');
+  return shown - (await browser.execute(() => window.kuvelaBenchClick));
+}
+
+const first = await startApp({ width: 1366, height: 768, keepHome: true });
+const home = first.home;
+try {
+  const b = first.browser;
+  await (await b.$('[data-testid="champ-pin"]')).waitForExist({ timeout: 60000 });
+  await (await b.$('[data-testid="champ-pin"]')).setValue(PIN);
+  await (await b.$('[data-testid="bouton-creer-proprietaire"]')).click();
+  await (await b.$('[data-testid="ecran-accueil"]')).waitForExist({ timeout: 60000 });
+  const seeded = await seed(b);
+  if (seeded !== 'ok') throw new Error(`seeding failed: ${seeded}`);
+
+  const reloads = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    await b.execute(() => location.reload());
+    await b.waitUntil(() => b.execute(() => performance.getEntriesByName('kuvela-visage-chargement').length > 0), {
+      timeout: 60000,
+    });
+    const shown = await faceShownAt(b, 'principal');
+    reloads.push(shown - (await b.execute(() => performance.timeOrigin)));
+  }
+  const total = await b.execute(() => document.querySelector('[data-testid="kpi-total-fiches"]')?.textContent);
+  console.log(`records counted on the dashboard: ${total} (${TABLES.length} x ${RECORDS_PER_MODULE}, practice records excluded)`);
+  console.log(`reload of an unlocked window to dashboard interactive: median ${seconds(median(reloads))} (${reloads.map(seconds).join(', ')})`);
+} finally {
+  await first.stop();
+}
+
+const starts = [];
+const unlocks = [];
+for (let round = 0; round < ROUNDS; round++) {
+  const app = await startApp({ width: 1366, height: 768, home, keepHome: round < ROUNDS - 1 });
+  try {
+    const started = await newestAppStart();
+    const shown = await faceShownAt(app.browser, 'deverrouillage');
+    starts.push(shown - started);
+    unlocks.push(await unlock(app.browser));
+  } finally {
+    await app.stop();
+  }
+}
+console.log(`process start to unlock screen: median ${seconds(median(starts))} (${starts.map(seconds).join(', ')})`);
+console.log(`unlock (PIN check and recount) to dashboard interactive: median ${seconds(median(unlocks))} (${unlocks.map(seconds).join(', ')})`);
+console.log(`process start to dashboard, without the typing: about ${seconds(median(starts) + median(unlocks))}`);
