@@ -15,4 +15,7 @@ struct StaticFile {
 // Its own fallbacks apply (path + ".html", path + "/index.html", "index.html").
 using AssetLookup = std::function<std::optional<StaticFile>(const std::string& path)>;
 
+// The page embedded in this executable, the one the main window shows.
+AssetLookup embeddedAssetLookup();
+
 }  // namespace kuvela::wifi

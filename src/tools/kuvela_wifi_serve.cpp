@@ -1,0 +1,85 @@
+// kuvela-wifi-serve: the Wi-Fi server of the application without its window.
+// Reads one command per line on standard input and writes exactly one line of
+// JSON per command on standard output:
+//   start PORT [SNAPSHOT_FILE]   status after the start
+//   stop                         null
+//   status                       status
+//   snapshot FILE                {"ok":true,"revision":N}
+//   pull                         pending changes, changed accounts and invitations
+//   revoke TOKEN                 null (TOKEN as the status shows it)
+// A failure prints {"erreur":"<text>"}. End of input ends the program.
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/command_table.hpp"
+#include "platform/private_file.hpp"
+#include "wifi/commands.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+std::string errorLine(const std::string& text) { return json{{"erreur", text}}.dump(); }
+
+std::string outcomeLine(const kuvela::host::CommandOutcome& outcome) {
+  if (!outcome.ok) return errorLine(outcome.error);
+  // Commands answer JSON documents as texts; print the document itself.
+  if (outcome.value.is_string()) return outcome.value.get<std::string>();
+  return outcome.value.dump();
+}
+
+std::string run(const kuvela::host::CommandTable& table, const std::vector<std::string>& words) {
+  const std::string& verb = words[0];
+  auto fileText = [](const std::string& path) { return kuvela::platform::readWholeFile(path); };
+  if (verb == "start" && (words.size() == 2 || words.size() == 3)) {
+    std::string snapshot;
+    if (words.size() == 3) {
+      auto text = fileText(words[2]);
+      if (!text) return errorLine("Fichier illisible : " + words[2]);
+      snapshot = *text;
+    }
+    long port = 0;
+    try {
+      port = std::stol(words[1]);
+    } catch (const std::exception&) {
+      return errorLine("Port invalide : " + words[1]);
+    }
+    return outcomeLine(table.invoke("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", snapshot}}));
+  }
+  if (verb == "stop" && words.size() == 1)
+    return outcomeLine(table.invoke("arreter_serveur_wifi", json::object()));
+  if (verb == "status" && words.size() == 1)
+    return outcomeLine(table.invoke("etat_serveur_wifi", json::object()));
+  if (verb == "pull" && words.size() == 1)
+    return outcomeLine(table.invoke("tirer_mutations_wifi", json::object()));
+  if (verb == "snapshot" && words.size() == 2) {
+    auto text = fileText(words[1]);
+    if (!text) return errorLine("Fichier illisible : " + words[1]);
+    return outcomeLine(table.invoke("maj_snapshot_wifi", {{"snapshotJson", *text}}));
+  }
+  if (verb == "revoke" && words.size() == 2) {
+    return outcomeLine(table.invoke("revoquer_session_wifi", {{"token", words[1]}}));
+  }
+  return errorLine("Commande inconnue : " + verb);
+}
+
+}  // namespace
+
+int main() {
+  kuvela::wifi::WifiRuntime runtime{kuvela::wifi::embeddedAssetLookup()};
+  kuvela::host::CommandTable table;
+  kuvela::wifi::registerWifiCommands(table, runtime);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream split(line);
+    std::vector<std::string> words;
+    for (std::string word; split >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    std::cout << run(table, words) << std::endl;
+  }
+  return 0;
+}
