@@ -4,9 +4,14 @@
 
 #include "host/command_table.hpp"
 
+namespace kuvela::wifi {
+class WifiRuntime;
+}
+
 namespace kuvela::host {
 
-// Every command the page can call, registered in this one place.
-std::shared_ptr<const CommandTable> buildCommandTable();
+// Every command the page can call, registered in this one place. Given the
+// shared Wi-Fi runtime, the six Wi-Fi commands are registered too.
+std::shared_ptr<const CommandTable> buildCommandTable(wifi::WifiRuntime* wifi = nullptr);
 
 }  // namespace kuvela::host

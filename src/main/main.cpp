@@ -11,6 +11,7 @@
 #include "host/command_registry.hpp"
 #include "host/desktop_window.hpp"
 #include "platform/threads.hpp"
+#include "wifi/runtime.hpp"
 
 namespace {
 
@@ -34,6 +35,8 @@ bool automationRequested(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   kuvela::host::DesktopOptions options{automationRequested(argc, argv)};
+  // The one Wi-Fi server state of the process, stopped until the page starts it.
+  kuvela::wifi::WifiRuntime wifi{kuvela::wifi::embeddedAssetLookup()};
 
   std::optional<kuvela::host::AppContext> context;
   std::string contextError;
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
   if (threadError) return startFailure(*threadError);
   if (!context) return startFailure(contextError);
 
-  auto commands = kuvela::host::buildCommandTable();
+  auto commands = kuvela::host::buildCommandTable(&wifi);
 
   if (auto error = kuvela::host::runDesktopWindow(*context, std::move(commands), options))
     return startFailure(*error);
