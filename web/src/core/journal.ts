@@ -93,7 +93,7 @@ export async function appendAuditEntry(
   return addAuditEntryAfter(tx, await lastAuditEntry(tx), utilisateur, action, cible, details);
 }
 
-/** Checks entries already in chain order; pure, so it can be tested with tables. */
+/** Checks entries already in chain order: links first, then each entry's own seal. */
 export function checkChain(entries: readonly AuditEntry[]): ChainCheckResult {
   let expected = GENESIS_HASH;
   for (let i = 0; i < entries.length; i++) {
