@@ -36,9 +36,8 @@ async function newestAppStart() {
   return newest;
 }
 
-/** Epoch instant at which the page marked the given face, waiting for it. */
-async function faceShownAt(browser, face) {
-  const name = `kuvela-visage-${face}`;
+/** Epoch instant at which the page set the given mark, waiting for it. */
+async function markedAt(browser, name) {
   await browser.waitUntil(() => browser.execute((n) => performance.getEntriesByName(n).length > 0, name), {
     timeout: 60000,
     interval: 20,
@@ -92,6 +91,8 @@ function seed(browser) {
   );
 }
 
+const faceShownAt = (browser, face) => markedAt(browser, `kuvela-visage-${face}`);
+
 async function unlock(browser) {
   const pin = await browser.$('[data-testid="login-pin"]');
   await pin.waitForExist({ timeout: 60000 });
@@ -103,6 +104,8 @@ async function unlock(browser) {
   const shown = await faceShownAt(browser, 'principal');
   return shown - (await browser.execute(() => window.kuvelaBenchClick));
 }
+
+const fmt = (values) => `median ${seconds(median(values))} (${values.map(seconds).join(', ')})`;
 
 const first = await startApp({ width: 1366, height: 768, keepHome: true });
 const home = first.home;
@@ -116,34 +119,41 @@ try {
   if (seeded !== 'ok') throw new Error(`seeding failed: ${seeded}`);
 
   const reloads = [];
+  const figures = [];
   for (let round = 0; round < ROUNDS; round++) {
     await b.execute(() => location.reload());
     await b.waitUntil(() => b.execute(() => performance.getEntriesByName('kuvela-visage-chargement').length > 0), {
       timeout: 60000,
     });
-    const shown = await faceShownAt(b, 'principal');
-    reloads.push(shown - (await b.execute(() => performance.timeOrigin)));
+    const origin = await b.execute(() => performance.timeOrigin);
+    reloads.push((await faceShownAt(b, 'principal')) - origin);
+    figures.push((await markedAt(b, 'kuvela-compteurs')) - origin);
   }
   const total = await b.execute(() => document.querySelector('[data-testid="kpi-total-fiches"]')?.textContent);
   console.log(`records counted on the dashboard: ${total} (${TABLES.length} x ${RECORDS_PER_MODULE}, practice records excluded)`);
-  console.log(`reload of an unlocked window to dashboard interactive: median ${seconds(median(reloads))} (${reloads.map(seconds).join(', ')})`);
+  console.log(`reload of an unlocked window to dashboard interactive: ${fmt(reloads)}`);
+  console.log(`reload of an unlocked window to the recounted figures: ${fmt(figures)}`);
 } finally {
   await first.stop();
 }
 
 const starts = [];
+const counted = [];
 const unlocks = [];
 for (let round = 0; round < ROUNDS; round++) {
   const app = await startApp({ width: 1366, height: 768, home, keepHome: round < ROUNDS - 1 });
   try {
     const started = await newestAppStart();
-    const shown = await faceShownAt(app.browser, 'deverrouillage');
-    starts.push(shown - started);
+    starts.push((await faceShownAt(app.browser, 'deverrouillage')) - started);
+    counted.push((await markedAt(app.browser, 'kuvela-compteurs')) - started);
     unlocks.push(await unlock(app.browser));
   } finally {
     await app.stop();
   }
 }
-console.log(`process start to unlock screen: median ${seconds(median(starts))} (${starts.map(seconds).join(', ')})`);
-console.log(`unlock (PIN check and recount) to dashboard interactive: median ${seconds(median(unlocks))} (${unlocks.map(seconds).join(', ')})`);
+console.log(`process start to unlock screen interactive: ${fmt(starts)}`);
+console.log(`process start to records recounted (behind the unlock screen): ${fmt(counted)}`);
+console.log(`unlock button (PIN check) to dashboard interactive: ${fmt(unlocks)}`);
 console.log(`process start to dashboard, without the typing: about ${seconds(median(starts) + median(unlocks))}`);
+const load = (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
+console.log(`machine load average during the run: ${load}`);

@@ -96,7 +96,8 @@ describe('navigation in the main layout', () => {
     await writeRecord('consultations_soins', { patient_nom: 'Exercice' }, 'chef', true);
     await writeRecord('caisse_centre_soins', { libelle: 'Ticket' }, 'chef');
     render(<AppShell />);
-    expect((await screen.findByTestId('kpi-total-fiches')).textContent).toBe('1');
+    const total = await screen.findByTestId('kpi-total-fiches');
+    await waitFor(() => expect(total.textContent).toBe('1'));
     expect(screen.getByTestId('compte-module1').textContent).toBe('0');
     fireEvent.click(await screen.findByTestId('nav-apropos'));
     fireEvent.click(await screen.findByTestId('nav-module5'));

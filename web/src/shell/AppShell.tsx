@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { permissionsOf, type TeamAccount } from '../team';
 import { ShellContext, type ShellApi } from './context';
 import { countRecords, createOwner, loadAccounts, loadInvitations, loadProfile, storeProfile, type RecordCounts } from './data';
@@ -45,23 +45,24 @@ function sessionFromAccounts(accounts: TeamAccount[]): Session {
 
 type Face = 'chargement' | 'assistant' | 'deverrouillage' | 'principal';
 
-/** User-timing marks of each face's first display: the start-up benchmark reads them. */
+/** User-timing marks of first displays: the start-up benchmark reads them. */
+function markOnce(name: string): void {
+  try {
+    if (performance.getEntriesByName(name).length === 0) performance.mark(name);
+  } catch {
+    // Timing is informative only.
+  }
+}
+
 function useFaceMark(face: Face): void {
-  useEffect(() => {
-    const name = `kuvela-visage-${face}`;
-    try {
-      if (performance.getEntriesByName(name).length === 0) performance.mark(name);
-    } catch {
-      // Timing is informative only.
-    }
-  }, [face]);
+  useEffect(() => markOnce(`kuvela-visage-${face}`), [face]);
 }
 
 export function AppShell() {
   const [session, setSession] = useState<Session>(NOT_READY);
   const [profile, setProfile] = useState<OrganisationProfile>(defaultProfile);
   const [invitations, setInvitations] = useState<unknown[]>([]);
-  const [counts, setCounts] = useState<RecordCounts>({});
+  const [counts, setCounts] = useState<RecordCounts | null>(null);
   const [practiceMode, setPracticeMode] = useState(false);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [theme, setTheme] = useState<Theme>(() => readTheme());
@@ -73,8 +74,28 @@ export function AppShell() {
   const permissions = useMemo(() => permissionsOf(account?.role), [account?.role]);
   const collaborator = false;
 
+  // One recount at a time: a request made during one runs again once it ends, so the last
+  // figures shown always follow the last change. The previous figures stay meanwhile.
+  const recounting = useRef<'idle' | 'running' | 'again'>('idle');
   const recount = useCallback(() => {
-    void countRecords().then(setCounts);
+    if (recounting.current !== 'idle') {
+      recounting.current = 'again';
+      return;
+    }
+    recounting.current = 'running';
+    void (async () => {
+      for (;;) {
+        const next = await countRecords();
+        if (recounting.current === 'again') {
+          recounting.current = 'running';
+          continue;
+        }
+        recounting.current = 'idle';
+        setCounts(next);
+        markOnce('kuvela-compteurs');
+        return;
+      }
+    })();
   }, []);
 
   const navigation = useNavigation({ permissions, collaborator, onHome: recount });
@@ -84,22 +105,19 @@ export function AppShell() {
   useEffect(() => {
     let cancelled = false;
     void (async () => {
-      const [accounts, stored, invites, recounted] = await Promise.all([
-        loadAccounts(),
-        loadProfile(),
-        loadInvitations(),
-        countRecords(),
-      ]);
+      const [accounts, stored, invites] = await Promise.all([loadAccounts(), loadProfile(), loadInvitations()]);
       if (cancelled) return;
       setProfile(stored);
       setInvitations(invites);
-      setCounts(recounted);
       setSession(sessionFromAccounts(accounts));
+      // The first face does not wait for the recount: reading every record of a busy centre
+      // takes a while, and only the dashboard's figures depend on it.
+      recount();
     })();
     return () => {
       cancelled = true;
     };
-  }, []);
+  }, [recount]);
 
   useEffect(() => {
     const t = readTheme(accountId);
@@ -184,7 +202,8 @@ export function AppShell() {
       collaborator,
       practiceMode,
       phoneLayout: phone,
-      recordCounts: counts,
+      recordCounts: counts ?? {},
+      recordCountsKnown: counts !== null,
       invitations,
       openScreen,
       openModule,

@@ -10,7 +10,9 @@ import { countryByCode } from './profile';
 export function Dashboard() {
   const api = useShell();
   const [busy, setBusy] = useState(false);
+  const known = api.recordCountsKnown;
   const total = totalOf(api.recordCounts);
+  const figure = (n: number | undefined) => (known ? String(n ?? 0) : '…');
   const country = countryByCode(api.profile.paysCode).nom;
   const fullName = api.account?.nom_complet || api.identifiant;
   const role = roleLabel(api.role);
@@ -42,7 +44,7 @@ export function Dashboard() {
         </div>
       </div>
       <div class="kuvela-actions" style={{ justifyContent: 'flex-start' }}>
-        {showSampleButton(total, api.collaborator, api.permissions) && (
+        {known && showSampleButton(total, api.collaborator, api.permissions) && (
           <button
             type="button"
             class="kuvela-btn kuvela-btn-gold"
@@ -62,7 +64,7 @@ export function Dashboard() {
       <div class="kuvela-kpis">
         <div class="kuvela-kpi kuvela-card">
           <span>Total enregistrements</span>
-          <strong data-testid="kpi-total-fiches">{total}</strong>
+          <strong data-testid="kpi-total-fiches">{figure(total)}</strong>
         </div>
         <div class="kuvela-kpi kuvela-card">
           <span>Modules intégrés</span>
@@ -84,7 +86,7 @@ export function Dashboard() {
             </span>
             <span class="kuvela-quick-name">{api.phoneLayout ? mod.nomCourt : mod.nom}</span>
             <span class="kuvela-badge" data-testid={`compte-${mod.id}`}>
-              {api.recordCounts[mod.id] ?? 0}
+              {figure(api.recordCounts[mod.id])}
             </span>
           </button>
         ))}

@@ -1,6 +1,6 @@
 import { Icon, Modal } from '../ui';
 import type { LayoutModel } from './layoutTypes';
-import { BottomNav, Drawer, SideMenu } from './Menus';
+import { BottomNav, bottomBarShown, Drawer, SideMenu } from './Menus';
 import { ScreenHost } from './ScreenHost';
 import { ScreenMap } from './screenMap';
 import { TopBar } from './TopBar';
@@ -54,7 +54,9 @@ export function MainLayout({ m }: { m: LayoutModel }) {
   const { nav, api } = m;
   const spec = ScreenMap[nav.screen];
   const drawerOpen = nav.modulesDrawer || nav.plusDrawer;
-  const classes = ['kuvela-app', m.sidebarCollapsed ? 'kuvela-sidebar-collapsed' : ''].filter(Boolean).join(' ');
+  const classes = ['kuvela-app', m.sidebarCollapsed ? 'kuvela-sidebar-collapsed' : '', bottomBarShown(nav) ? '' : 'kuvela-no-bnav']
+    .filter(Boolean)
+    .join(' ');
   return (
     <div class={classes} data-screen={nav.screen}>
       {api.practiceMode && (

@@ -188,9 +188,13 @@ export function Drawer({ m, kind }: DrawerProps) {
   );
 }
 
+export function bottomBarShown(nav: LayoutModel['nav']): boolean {
+  return ScreenMap[nav.screen].afficherBarreInferieure && (nav.screen !== 'module' || nav.view === 'liste');
+}
+
 export function BottomNav({ m }: { m: LayoutModel }) {
   const { api, nav } = m;
-  const hidden = !ScreenMap[nav.screen].afficherBarreInferieure || (nav.screen === 'module' && nav.view !== 'liste');
+  const hidden = !bottomBarShown(nav);
   return (
     <nav
       class={`kuvela-bnav${hidden ? ' kuvela-bnav-hidden' : ''}`}

@@ -21,6 +21,8 @@ export interface ShellApi {
   phoneLayout: boolean;
   /** Records per module id, practice records excluded. */
   recordCounts: Readonly<Record<string, number>>;
+  /** False until the first recount after start-up has finished. */
+  recordCountsKnown: boolean;
   /** Team invitations as stored (newest first). */
   invitations: readonly unknown[];
   openScreen(ecran: Exclude<ScreenId, 'module'>, reset?: boolean): void;

@@ -46,23 +46,28 @@ export function loadInvitations(): Promise<unknown[]> {
 
 export type RecordCounts = Record<string, number>;
 
-/** Records per module, practice records left out; all tables read in one transaction. */
+const COUNT_BATCH = 2000;
+
+async function countRealRecords(table: string): Promise<number> {
+  const db = await getDatabase();
+  let counted = 0;
+  let after: IDBValidKey | null = null;
+  for (;;) {
+    // Short read transactions keep the page responsive while a large table is read.
+    const range: IDBKeyRange | null = after === null ? null : IDBKeyRange.lowerBound(after, true);
+    const rows = (await db.getAll(table, range, COUNT_BATCH)) as { id: IDBValidKey; est_formation?: unknown }[];
+    for (const row of rows) if (row.est_formation !== true) counted++;
+    if (rows.length < COUNT_BATCH) return counted;
+    after = rows[rows.length - 1]!.id;
+  }
+}
+
+/** Records per module, practice records left out. */
 export async function countRecords(): Promise<RecordCounts> {
   return orDefault(async () => {
-    const db = await getDatabase();
-    const tx = db.transaction(
-      MODULES.map((m) => m.table),
-      'readonly',
-    );
-    const counts = await Promise.all(
-      MODULES.map(async (m) => {
-        const rows = (await tx.objectStore(m.table).getAll()) as { est_formation?: unknown }[];
-        let n = 0;
-        for (const row of rows) if (row.est_formation !== true) n++;
-        return [m.id, n] as const;
-      }),
-    );
-    return Object.fromEntries(counts);
+    const counts: RecordCounts = {};
+    for (const m of MODULES) counts[m.id] = await countRealRecords(m.table);
+    return counts;
   }, Object.fromEntries(MODULES.map((m) => [m.id, 0])));
 }
 
