@@ -35,11 +35,14 @@ interface ListViewProps {
 }
 
 function Indicators({ module, displayed, currency }: { module: ModuleSchema; displayed: RecordValues[]; currency: string }) {
-  const basis = indicatorRecords(displayed);
+  const values = useMemo(() => {
+    const basis = indicatorRecords(displayed);
+    return module.indicateurs.map((spec) => spec.formule(basis));
+  }, [module, displayed]);
   return (
     <div class="kuvela-ws-kpis">
-      {module.indicateurs.map((spec) => {
-        const value = spec.formule(basis);
+      {module.indicateurs.map((spec, i) => {
+        const value = values[i];
         const shown = spec.estMontant
           ? formatAmount(value, currency)
           : `${value.toLocaleString('fr-FR').replace(/\u202f|\u00a0/g, ' ')}${spec.unite ? ` ${spec.unite}` : ''}`;

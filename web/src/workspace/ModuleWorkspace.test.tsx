@@ -167,6 +167,21 @@ describe('list, selection and deletion', () => {
     expect(((await screen.findByTestId('recherche-module1')) as HTMLInputElement).value).toBe('refere');
   });
 
+  it('shows the last loaded list at once when reopened, then the fresh one', async () => {
+    const shell = shellFor();
+    const first = show(shell);
+    // Search and filter are remembered from the tests above: start from the whole list.
+    fireEvent.input(await screen.findByTestId('recherche-module1'), { target: { value: '' } });
+    fireEvent.change(screen.getByTestId('filtre-module1'), { target: { value: 'TOUS' } });
+    await screen.findByLabelText('Sélectionner C-3');
+    first.unmount();
+    await writeRecord(table, { id: 'D-4', code_soin: 'D-4', statut: 'Traité' }, 'admin');
+    show(shell);
+    expect(screen.queryByText('Chargement des données locales...')).toBeNull();
+    expect(screen.getByText('3 éléments')).toBeTruthy();
+    expect(await screen.findByText('4 éléments')).toBeTruthy();
+  });
+
   it('opens the sheet, and the back event returns to the list', async () => {
     show(shellFor('operateur'));
     const list = await screen.findByTestId('liste-module1');

@@ -11,12 +11,21 @@ import { BACK_MODULE_EVENT, useShell } from '../shell';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { displayedRecords, nextSort, recordsForMode, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
+import {
+  displayedRecords,
+  nextSort,
+  prepareSearch,
+  recordsForMode,
+  toggleAll,
+  toggleOne,
+  withoutIds,
+  type ListQuery,
+} from './listing';
 import { ListView } from './ListView';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
-import { recallViewState, rememberViewState } from './viewMemory';
+import { recallLoadedRecords, recallViewState, rememberLoadedRecords, rememberViewState } from './viewMemory';
 import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
 
 export interface ModuleWorkspaceProps {
@@ -74,7 +83,9 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
       setLoading(false);
       return;
     }
-    setLoading(true);
+    const shownBefore = recallLoadedRecords(module.table, practice);
+    if (shownBefore) setRecords(shownBefore);
+    setLoading(shownBefore === undefined);
     let loaded: RecordValues[] = [];
     try {
       loaded = await readRecords(module.table);
@@ -82,8 +93,11 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
       setMessage('Lecture impossible : la base locale ne répond pas.');
     }
     if (seq !== loadSeq.current) return;
-    setRecords(recordsForMode(loaded, practice));
+    const fresh = recordsForMode(loaded, practice);
+    rememberLoadedRecords(module.table, practice, fresh);
+    setRecords(fresh);
     setLoading(false);
+    prepareSearch(fresh);
   };
 
   const backToList = () => {

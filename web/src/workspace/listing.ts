@@ -67,6 +67,17 @@ function searchableText(record: RecordValues): string {
   return text;
 }
 
+/** Folds the search texts ahead, a slice per task, so the first keystroke finds them ready. */
+export function prepareSearch(records: readonly RecordValues[], sliceSize = 500): void {
+  let next = 0;
+  const step = () => {
+    const end = Math.min(records.length, next + sliceSize);
+    for (; next < end; next += 1) searchableText(records[next]);
+    if (next < records.length) setTimeout(step, 0);
+  };
+  setTimeout(step, 0);
+}
+
 function numberOrZero(value: unknown): number {
   return readNumber(value) ?? 0;
 }

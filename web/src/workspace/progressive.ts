@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-const FIRST_BATCH = 120;
-const NEXT_BATCH = 400;
+const FIRST_BATCH = 50;
+const NEXT_BATCH = 150;
 
 /**
  * Long lists render their first rows at once and the rest as the reader
@@ -22,7 +22,7 @@ export function useProgressiveRows<T>(rows: readonly T[], minimum = 0) {
       (entries) => {
         if (entries.some((e) => e.isIntersecting)) setCount((c) => c + NEXT_BATCH);
       },
-      { rootMargin: '1200px 0px' },
+      { rootMargin: '600px 0px' },
     );
     observer.observe(el);
     return () => observer.disconnect();

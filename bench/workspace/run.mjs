@@ -1,0 +1,168 @@
+// Measures the consultations workspace in the real desktop window with
+// 10,000 consultations stored: showing the list after opening the module,
+// a keystroke in the search box, and a re-sort. Prints medians; never fails
+// on time.
+import { startApp } from '../../e2e/lib/app.mjs';
+
+const RECORDS = 10_000;
+const ROUNDS = 5;
+const MODULE = 'module1';
+const TABLE = 'consultations_soins';
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(0)} ms`;
+
+/** Stores the consultations in one transaction, shaped as the store writes them. */
+function seed(browser) {
+  return browser.executeAsync(
+    (table, count, done) => {
+      const statuses = ['Traité', 'Observation jour', 'Pansement suivi', 'Référé hôpital'];
+      const acts = ['Consultation paludisme', 'Pansement & Suture', 'Injection / Perfusion', 'Suivi tension / glycémie', 'Consultation pédiatrique'];
+      const names = ['Mabiala', 'Nganga', 'Loemba', 'Mavoungou', 'Kaya', 'Moukouri', 'Bouanga', 'Itoua'];
+      const pad = (n, w) => String(n).padStart(w, '0');
+      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      request.onsuccess = () => {
+        const tx = request.result.transaction(table, 'readwrite');
+        const store = tx.objectStore(table);
+        for (let i = 0; i < count; i++) {
+          const instant = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
+          const expected = 1500 + (i % 20) * 250;
+          const paid = 1000 + (i % 16) * 250;
+          store.put({
+            id: crypto.randomUUID(),
+            op_uuid: crypto.randomUUID(),
+            version_enregistrement: 1,
+            cree_le: instant,
+            modifie_le: instant,
+            est_exemple: false,
+            est_formation: false,
+            code_soin: `CON-2026-${pad(i % 10000, 4)}`,
+            date_soin: `${pad((i % 28) + 1, 2)}/${pad((i % 12) + 1, 2)}/${2020 + (i % 7)}`,
+            patient_nom: `${names[i % names.length]} Patient ${i}`,
+            age_patient: i % 90,
+            motif_acte: acts[i % acts.length],
+            soignant_nom: `IDE ${names[(i * 7) % names.length]}`,
+            montant_attendu: expected,
+            montant_verse: paid,
+            reste_a_payer: Math.max(0, expected - paid),
+            statut: statuses[i % statuses.length],
+            observations: 'Constantes prises, traitement remis, revoir dans 3 jours si la fièvre persiste.',
+          });
+        }
+        tx.oncomplete = () => setTimeout(() => done(true), 0);
+      };
+    },
+    TABLE,
+    RECORDS,
+  );
+}
+
+/**
+ * Runs `act` in the page and resolves with the milliseconds until `ready`
+ * holds and the page has laid the change out. Frames are not waited for:
+ * under Xvfb the web view paints only a few frames per second, so a frame
+ * would measure the virtual display, not the application.
+ */
+function timeInPage(browser, act, ready, arg) {
+  return browser.executeAsync(
+    (actSource, readySource, value, done) => {
+      const actFn = new Function('arg', actSource);
+      const readyFn = new Function('arg', readySource);
+      const state = {};
+      const start = performance.now();
+      actFn.call(state, value);
+      // State changes render in a microtask, so each poll sees them done.
+      const poll = () => {
+        if (readyFn.call(state, value)) {
+          void document.body.offsetHeight;
+          const elapsed = performance.now() - start;
+          setTimeout(() => done(elapsed), 0);
+        } else {
+          setTimeout(poll, 0);
+        }
+      };
+      setTimeout(poll, 0);
+    },
+    act,
+    ready,
+    arg,
+  );
+}
+
+const ROWS = `document.querySelectorAll('[data-testid="liste-${MODULE}"] tbody tr')`;
+
+const openModule = (browser) =>
+  timeInPage(
+    browser,
+    `document.querySelector('[data-testid="nav-${MODULE}"]').click();`,
+    `return ${ROWS}.length > 0;`,
+  );
+
+// Many keystrokes leave the count unchanged ("P" matches every record): the
+// measure runs to the layout that follows the input event.
+const searchKeystroke = (browser, text) =>
+  timeInPage(
+    browser,
+    `const box = document.querySelector('[data-testid="recherche-${MODULE}"]');
+     box.value = arg;
+     box.dispatchEvent(new Event('input', { bubbles: true }));`,
+    `return true;`,
+    text,
+  );
+
+const resort = (browser, heading) =>
+  timeInPage(
+    browser,
+    `const button = [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg));
+     this.button = button;
+     this.before = button.textContent + '|' + ${ROWS}[0].textContent;
+     button.click();`,
+    `return this.button.textContent + '|' + ${ROWS}[0].textContent !== this.before;`,
+    heading,
+  );
+
+const app = await startApp({ width: 1280, height: 900 });
+const { browser } = app;
+try {
+  const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+  await (await byTestId('champ-identifiant')).setValue('mesure');
+  await (await byTestId('champ-pin')).setValue('482916');
+  await (await byTestId('bouton-creer-proprietaire')).click();
+  await (await byTestId(`nav-${MODULE}`)).waitForDisplayed();
+  await seed(browser);
+
+  const opens = [];
+  const searches = [];
+  const sorts = [];
+  // The dashboard recounts every table when shown and the workspace reads its
+  // table again after showing it: each measure starts once the page is idle.
+  const settle = () => browser.pause(3000);
+  const home = async () => {
+    await (await byTestId('nav-accueil')).click();
+    await settle();
+  };
+  for (let round = 0; round < ROUNDS; round++) {
+    await home();
+    opens.push(await openModule(browser));
+    const shown = await browser.execute(
+      (id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length,
+      MODULE,
+    );
+    if (round === 0) console.log(`list opened with ${shown} rows rendered of ${RECORDS} records`);
+    await settle();
+    // Typing "Patient 12" one key at a time, then clearing the box.
+    let typed = '';
+    for (const key of 'Patient 12') {
+      typed += key;
+      searches.push(await searchKeystroke(browser, typed));
+    }
+    searches.push(await searchKeystroke(browser, ''));
+    for (const heading of ['Nom du patient', 'Montant payé', 'Date visite']) sorts.push(await resort(browser, heading));
+  }
+  const [first, ...reopens] = opens;
+  console.log(`open module -> list shown: first open ${ms(first)}, reopen median ${ms(median(reopens))}, worst ${ms(Math.max(...reopens))} (aim < 500 ms)`);
+  console.log(`search keystroke -> list updated: median ${ms(median(searches))}, worst ${ms(Math.max(...searches))} (aim < 100 ms)`);
+  console.log(`re-sort -> list updated: median ${ms(median(sorts))}, worst ${ms(Math.max(...sorts))} (aim < 200 ms)`);
+} finally {
+  await app.stop();
+}
