@@ -84,7 +84,7 @@ describe('application shell in the desktop window', () => {
     await h.waitFor('ecran-accueil');
     assert.equal(await (await app.browser.$('h2')).getText(), 'Tableau de bord — CSI Moungali');
     assert.match(await h.text('ligne-session'), /République du Congo · FCFA · Session : Awa Mabiala \(Propriétaire\)/);
-    assert.equal(await h.text('kpi-total-fiches'), '0');
+    await app.browser.waitUntil(async () => (await h.text('kpi-total-fiches')) === '0', { timeout: 10000 });
 
     const journal = await h.journal();
     assert.deepEqual(journal, [
@@ -163,6 +163,15 @@ describe('application shell in the desktop window', () => {
     await app.browser.waitUntil(async () => !(await (await h.tid('drawer-plus')).isExisting()), { timeout: 5000 });
     assert.equal(await (await h.tid('module-module1')).isExisting(), true, 'closing the drawer keeps the module');
 
+    // A form hides the bottom bar; the first back request is the workspace's and closes the form.
+    await h.click('ajouter-module1');
+    await h.waitFor('bouton-enregistrer');
+    assert.equal(await h.visible('barre-navigation-bas'), false);
+    await h.back();
+    await app.browser.waitUntil(() => h.visible('barre-navigation-bas'), { timeout: 5000 });
+    assert.equal(await (await h.tid('bouton-enregistrer')).isExisting(), false);
+    assert.equal(await (await h.tid('module-module1')).isExisting(), true);
+
     await h.click('btn-nav-plus');
     await h.click('drawer-plus-module4');
     await h.click('btn-nav-plus');
@@ -210,7 +219,7 @@ describe('application shell in the desktop window', () => {
 
     await unlockWith(h, PIN);
     await h.waitFor('ecran-accueil');
-    assert.equal(await h.text('kpi-total-fiches'), '10');
+    await app.browser.waitUntil(async () => (await h.text('kpi-total-fiches')) === '10', { timeout: 10000 });
   });
 
   test('repeated wrong PINs impose a growing wait, after which the right PIN still unlocks', async () => {
