@@ -1,31 +1,16 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import {
-  deleteRecords,
-  moduleByIdOrFirst,
-  readRecords,
-  recordReference,
-  writeRecord,
-  type RecordValues,
-} from '../core';
+import { deleteRecords, moduleByIdOrFirst, recordReference, writeRecord, type RecordValues } from '../core';
 import { BACK_MODULE_EVENT, useShell } from '../shell';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import {
-  displayedRecords,
-  nextSort,
-  prepareSearch,
-  recordsForMode,
-  toggleAll,
-  toggleOne,
-  withoutIds,
-  type ListQuery,
-} from './listing';
+import { displayedRecords, nextSort, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
 import { ListView } from './ListView';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
-import { recallLoadedRecords, recallViewState, rememberLoadedRecords, rememberViewState } from './viewMemory';
+import { useModuleRecords } from './useModuleRecords';
+import { recallViewState, rememberViewState } from './viewMemory';
 import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
 
 export interface ModuleWorkspaceProps {
@@ -55,8 +40,6 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const phone = useWindowWidth() <= PHONE_MAX_WIDTH;
 
   const [view, setView] = useState<View>('liste');
-  const [records, setRecords] = useState<RecordValues[]>([]);
-  const [loading, setLoading] = useState(true);
   const [query, setQuery] = useState<ListQuery>(() => recallViewState(module));
   const [selection, setSelection] = useState<string[]>([]);
   const [current, setCurrent] = useState<RecordValues | null>(null);
@@ -66,7 +49,13 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const scrollY = useRef(recallViewState(module).scrollY);
-  const loadSeq = useRef(0);
+  const { records, loading, reload } = useModuleRecords({
+    module,
+    practice,
+    snapshotTables,
+    collaborator,
+    onReadFailure: setMessage,
+  });
 
   const target: WriteTarget = {
     table: module.table,
@@ -74,30 +63,6 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     practice,
     store: { writeRecord, deleteRecords },
     remote: sendRemoteChange,
-  };
-
-  const reload = async () => {
-    const seq = ++loadSeq.current;
-    if (collaborator) {
-      setRecords(recordsForMode(snapshotTables?.[module.table] ?? [], false));
-      setLoading(false);
-      return;
-    }
-    const shownBefore = recallLoadedRecords(module.table, practice);
-    if (shownBefore) setRecords(shownBefore);
-    setLoading(shownBefore === undefined);
-    let loaded: RecordValues[] = [];
-    try {
-      loaded = await readRecords(module.table);
-    } catch {
-      setMessage('Lecture impossible : la base locale ne répond pas.');
-    }
-    if (seq !== loadSeq.current) return;
-    const fresh = recordsForMode(loaded, practice);
-    rememberLoadedRecords(module.table, practice, fresh);
-    setRecords(fresh);
-    setLoading(false);
-    prepareSearch(fresh);
   };
 
   const backToList = () => {

@@ -1,0 +1,50 @@
+import { useRef, useState } from 'preact/hooks';
+import { readRecords, type ModuleSchema, type RecordValues } from '../core';
+import { prepareSearch, recordsForMode } from './listing';
+import { recallLoadedRecords, rememberLoadedRecords } from './viewMemory';
+
+export const READ_FAILED_MESSAGE = 'Lecture impossible : la base locale ne répond pas.';
+
+interface Source {
+  module: ModuleSchema;
+  practice: boolean;
+  /** Collaborator device outside practice mode: the snapshot's tables replace the store. */
+  snapshotTables?: Readonly<Record<string, readonly RecordValues[]>>;
+  collaborator: boolean;
+  onReadFailure(message: string): void;
+}
+
+/** The module's records for the current mode, latest change first, and how to read them again. */
+export function useModuleRecords(source: Source) {
+  const { module, practice } = source;
+  const [records, setRecords] = useState<RecordValues[]>([]);
+  const [loading, setLoading] = useState(true);
+  const loadSeq = useRef(0);
+
+  const reload = async () => {
+    const seq = ++loadSeq.current;
+    if (source.collaborator) {
+      setRecords(recordsForMode(source.snapshotTables?.[module.table] ?? [], false));
+      setLoading(false);
+      return;
+    }
+    const shownBefore = recallLoadedRecords(module.table, practice);
+    setRecords(shownBefore ?? []);
+    setLoading(shownBefore === undefined);
+    let loaded: RecordValues[] = [];
+    try {
+      loaded = await readRecords(module.table);
+    } catch {
+      source.onReadFailure(READ_FAILED_MESSAGE);
+    }
+    // A later read (another module, another mode) has taken over.
+    if (seq !== loadSeq.current) return;
+    const fresh = recordsForMode(loaded, practice);
+    rememberLoadedRecords(module.table, practice, fresh);
+    setRecords(fresh);
+    setLoading(false);
+    prepareSearch(fresh);
+  };
+
+  return { records, loading, reload };
+}
