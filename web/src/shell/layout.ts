@@ -35,13 +35,6 @@ export function currentMetrics(): WindowMetrics {
   };
 }
 
-export type WidthClass = 'phone' | 'medium' | 'wide';
-
-export function widthClass(width: number): WidthClass {
-  if (width < 640) return 'phone';
-  return width < WIDE_MIN_WIDTH ? 'medium' : 'wide';
-}
-
 const TEXT_INPUT_EXCLUDED = new Set(['checkbox', 'radio', 'range', 'file', 'button', 'submit', 'reset', 'color']);
 
 /** Whether the focused element brings up the on-screen keyboard of a phone. */

@@ -120,7 +120,3 @@ export const ScreenMap: Readonly<Record<ScreenId, ScreenSpec>> = Object.freeze({
 });
 
 export const SCREEN_IDS = Object.keys(ScreenMap) as ScreenId[];
-
-export function isScreenId(value: unknown): value is ScreenId {
-  return typeof value === 'string' && Object.hasOwn(ScreenMap, value);
-}
