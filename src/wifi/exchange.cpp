@@ -148,8 +148,9 @@ std::string isoTime(std::int64_t ms) {
   return text;
 }
 
-void applySnapshot(WifiState& state, const Json& snapshot) {
-  if (!snapshot.is_object()) return;
+Json applySnapshot(WifiState& state, Json snapshot) {
+  Json replaced;
+  if (!snapshot.is_object()) return replaced;
   if (snapshot.contains("app_nom") && snapshot["app_nom"].is_string()) state.app_nom = snapshot["app_nom"];
   if (snapshot.contains("app_version") && snapshot["app_version"].is_string()) {
     state.app_version = snapshot["app_version"];
@@ -173,19 +174,21 @@ void applySnapshot(WifiState& state, const Json& snapshot) {
     state.invitations = snapshot["invitations"];
   }
   if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
-    Json tables = snapshot["tables"];
+    Json tables = std::move(snapshot["tables"]);
     // A table that is not a list cannot come from the owner's page; an empty
     // list keeps every later step simple.
     for (auto& [name, list] : tables.items()) {
       if (!list.is_array()) list = Json::array();
     }
     for (const auto& change : state.mutations) replay(tables, change);
-    state.tables = std::move(tables);
+    replaced = std::exchange(state.tables, std::move(tables));
     state.tablesChanged();
   }
-  if (snapshot.contains("tombstones") && snapshot["tombstones"].is_array())
-    state.tombstones = snapshot["tombstones"];
+  if (snapshot.contains("tombstones") && snapshot["tombstones"].is_array()) {
+    state.tombstones = std::move(snapshot["tombstones"]);
+  }
   state.revision += 1;
+  return replaced;
 }
 
 Response snapshotRoute(WifiState& state, const std::string& token) {
@@ -232,8 +235,9 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   std::string error;
   auto snapshot = parseJson(snapshotJson, &error);
   if (!snapshot) return {false, nullptr, "Snapshot JSON invalide : " + error};
+  Json replaced;
   std::lock_guard lock(runtime.mutex);
-  applySnapshot(runtime.state, *snapshot);
+  replaced = applySnapshot(runtime.state, std::move(*snapshot));
   return {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
 }
 

@@ -10,8 +10,9 @@ namespace kuvela::wifi {
 inline constexpr std::size_t kMaxAppliedOpUuids = 1000;
 
 // Under the state lock: takes what the owner's page sent and replays the
-// changes it has not pulled yet, so collaborators keep seeing them.
-void applySnapshot(WifiState& state, const Json& snapshot);
+// changes it has not pulled yet, so collaborators keep seeing them. Answers
+// the tables it replaced, for the caller to free once the lock is released.
+Json applySnapshot(WifiState& state, Json snapshot);
 
 Response snapshotRoute(WifiState& state, const std::string& token);
 Response mutateRoute(WifiState& state, const std::string& token, const Json& body);

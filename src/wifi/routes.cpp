@@ -6,6 +6,7 @@
 #include "wifi/exchange.hpp"
 #include "wifi/join.hpp"
 #include "wifi/sessions.hpp"
+#include "wifi/state_file.hpp"
 #include "wifi/text.hpp"
 
 namespace kuvela::wifi {
@@ -58,10 +59,17 @@ Response staticAnswer(const std::string& path, const AssetLookup& assets) {
   return {200, std::move(file->contentType), std::move(file->bytes)};
 }
 
+// The answer is built under the state lock; the state file is written after
+// the lock is released, and before the answer leaves.
 template <typename Handler>
 Response underLock(WifiRuntime& runtime, Handler handler) {
-  std::lock_guard lock(runtime.mutex);
-  return handler(runtime.state);
+  Response response;
+  {
+    std::lock_guard lock(runtime.mutex);
+    response = handler(runtime.state);
+  }
+  flushStateFile(runtime.state);
+  return response;
 }
 
 }  // namespace

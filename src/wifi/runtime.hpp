@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/socket.hpp"
 #include "wifi/assets.hpp"
 #include "wifi/state.hpp"
 
@@ -25,12 +27,19 @@ class WifiRuntime {
   WifiState state;
   const AssetLookup assets;
 
-  // Server threads: the accept thread of the last start, and a count of
-  // connection threads still serving (bounded, see server.cpp).
+  // Server threads: the accept thread of the last start, and the connection
+  // threads. Accepted sockets wait in `waiting` for a free connection thread;
+  // there are at most a fixed number of those, and an idle one stays a few
+  // seconds for the next connection (see server.cpp).
   std::thread acceptThread;
   std::mutex connectionsMutex;
   std::condition_variable connectionsChanged;
+  std::condition_variable connectionWaiting;
+  std::deque<platform::Socket> waiting;
   int activeConnections = 0;
+  int connectionThreads = 0;
+  int idleThreads = 0;
+  bool closing = false;
 };
 
 // Outcome of a command: a JSON value, or one French error text.

@@ -18,8 +18,9 @@ constexpr int kSocketTimeoutMs = 5000;
 constexpr auto kRequestDeadline = std::chrono::seconds(20);
 // The accept loop looks at the running flag at least this often.
 constexpr int kAcceptPollMs = 30;
-// Connections beyond this wait in the listen backlog until a thread ends.
+// Connections beyond this wait in the listen backlog until one ends.
 constexpr int kMaxConnectionThreads = 128;
+constexpr auto kIdleThreadLifetime = std::chrono::seconds(5);
 
 Json statusOf(WifiState& state, bool active) {
   return Json{{"actif", active},
@@ -55,33 +56,59 @@ bool waitForFreeSlot(WifiRuntime& runtime) {
   return true;
 }
 
-void startConnectionThread(platform::Socket socket, WifiRuntime& runtime) {
-  {
-    std::lock_guard lock(runtime.connectionsMutex);
-    ++runtime.activeConnections;
-  }
-  try {
-    std::thread([&runtime, socket = std::move(socket)]() mutable {
-      try {
-        serveConnection(std::move(socket), runtime);
-      } catch (...) {
-        // A failed answer (memory, a thread resource) only loses this connection.
-      }
-      std::unique_lock lock(runtime.connectionsMutex);
-      --runtime.activeConnections;
-      std::notify_all_at_thread_exit(runtime.connectionsChanged, std::move(lock));
-    }).detach();
-  } catch (const std::system_error&) {
-    std::lock_guard lock(runtime.connectionsMutex);
+// Serves waiting connections one after the other; ends after a few idle
+// seconds, or at once when the runtime closes and nothing waits.
+void connectionThread(WifiRuntime& runtime) {
+  std::unique_lock lock(runtime.connectionsMutex);
+  while (true) {
+    ++runtime.idleThreads;
+    runtime.connectionWaiting.wait_for(lock, kIdleThreadLifetime,
+                                       [&] { return !runtime.waiting.empty() || runtime.closing; });
+    --runtime.idleThreads;
+    if (runtime.waiting.empty()) break;
+    platform::Socket socket = std::move(runtime.waiting.front());
+    runtime.waiting.pop_front();
+    lock.unlock();
+    try {
+      serveConnection(std::move(socket), runtime);
+    } catch (...) {
+      // A failed answer (memory, a thread resource) only loses this connection.
+    }
+    lock.lock();
     --runtime.activeConnections;
+    runtime.connectionsChanged.notify_all();
   }
+  --runtime.connectionThreads;
+  std::notify_all_at_thread_exit(runtime.connectionsChanged, std::move(lock));
+}
+
+void handOver(platform::Socket socket, WifiRuntime& runtime) {
+  std::lock_guard lock(runtime.connectionsMutex);
+  ++runtime.activeConnections;
+  runtime.waiting.push_back(std::move(socket));
+  if (static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
+      runtime.connectionThreads < kMaxConnectionThreads) {
+    try {
+      std::thread(connectionThread, std::ref(runtime)).detach();
+      ++runtime.connectionThreads;
+    } catch (const std::system_error&) {
+      // Without any thread to take it, the connection is dropped; otherwise
+      // it waits for one of those already running.
+      if (runtime.connectionThreads == 0) {
+        runtime.waiting.pop_back();
+        --runtime.activeConnections;
+        return;
+      }
+    }
+  }
+  runtime.connectionWaiting.notify_one();
 }
 
 void acceptLoop(platform::Socket listener, WifiRuntime& runtime) {
   while (runtime.running) {
     if (!waitForFreeSlot(runtime)) break;
     platform::Socket connection = platform::acceptConnection(listener, kAcceptPollMs);
-    if (connection.valid()) startConnectionThread(std::move(connection), runtime);
+    if (connection.valid()) handOver(std::move(connection), runtime);
   }
 }
 
@@ -106,7 +133,9 @@ WifiRuntime::~WifiRuntime() {
   running = false;
   if (acceptThread.joinable()) acceptThread.join();
   std::unique_lock lock(connectionsMutex);
-  connectionsChanged.wait(lock, [this] { return activeConnections == 0; });
+  closing = true;
+  connectionWaiting.notify_all();
+  connectionsChanged.wait(lock, [this] { return connectionThreads == 0; });
 }
 
 std::string announcedAddress() {
@@ -123,8 +152,9 @@ WifiResult startServer(WifiRuntime& runtime, std::int64_t port, const std::strin
   if (port < 0 || port > 65535)
     return {false, nullptr, "Impossible d'ouvrir le port Wi-Fi local : port invalide"};
   if (auto snapshot = parseJson(snapshotJson)) {
+    Json replaced;
     std::lock_guard lock(runtime.mutex);
-    applySnapshot(runtime.state, *snapshot);
+    replaced = applySnapshot(runtime.state, std::move(*snapshot));
     restoreStateFile(runtime.state);
   }
   if (runtime.running) {

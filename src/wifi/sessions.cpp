@@ -246,9 +246,12 @@ Response logoutRoute(WifiState& state, const std::string& token) {
 }
 
 void revokeSession(WifiRuntime& runtime, const std::string& tokenHash) {
-  std::lock_guard lock(runtime.mutex);
-  revokeMatching(runtime.state, tokenHash);
-  writeStateFile(runtime.state);
+  {
+    std::lock_guard lock(runtime.mutex);
+    revokeMatching(runtime.state, tokenHash);
+    writeStateFile(runtime.state);
+  }
+  flushStateFile(runtime.state);
 }
 
 }  // namespace kuvela::wifi

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wifi/attempts.hpp"
+#include "wifi/file_writer.hpp"
 #include "wifi/json_fields.hpp"
 
 namespace kuvela::wifi {
@@ -45,6 +46,7 @@ struct WifiState {
 
   Clock clock = systemNowMs;
   AttemptLimiter attempts;
+  LatestContentWriter stateFile;
 
   // Serialised `tables`, kept between changes because every collaborator's
   // snapshot request sends all of them.

@@ -41,13 +41,30 @@ std::optional<std::filesystem::path> stateFilePath(const WifiState& state) {
   return *data / "KUVELA" / safeFolderName(state.identifiant_paquet, "com.kuvela.app") / "wifi_state.json";
 }
 
-void writeStateFile(const WifiState& state) {
+void LatestContentWriter::stage(std::filesystem::path path, std::string content) {
+  std::lock_guard lock(stagedMutex_);
+  staged_.emplace(std::move(path), std::move(content));
+}
+
+void LatestContentWriter::flush() {
+  std::lock_guard writing(writeMutex_);
+  std::optional<std::pair<std::filesystem::path, std::string>> next;
+  {
+    std::lock_guard lock(stagedMutex_);
+    next.swap(staged_);
+  }
+  if (next) platform::writePrivateFileAtomically(next->first, next->second);
+}
+
+void flushStateFile(WifiState& state) { state.stateFile.flush(); }
+
+void writeStateFile(WifiState& state) {
   auto path = stateFilePath(state);
   if (!path) return;
   Json content = {{"applied_op_uuids", state.applied_op_uuids},
                   {"revision", state.revision},
                   {"sessions", state.sessions}};
-  platform::writePrivateFileAtomically(*path, compact(content));
+  state.stateFile.stage(*path, compact(content));
 }
 
 void restoreStateFile(WifiState& state) {

@@ -10,8 +10,11 @@ namespace kuvela::wifi {
 // <data>/KUVELA/<package folder>/wifi_state.json; nothing when the data folder is unknown.
 std::optional<std::filesystem::path> stateFilePath(const WifiState& state);
 
-// Both run under the state lock; failures leave the server working from memory.
-void writeStateFile(const WifiState& state);
+// Under the state lock: stages the file's new content. Failures to write it
+// leave the server working from memory.
+void writeStateFile(WifiState& state);
+// Without the state lock, before the answer that follows the change is sent.
+void flushStateFile(WifiState& state);
 void restoreStateFile(WifiState& state);
 
 std::string safeFolderName(const std::string& text, const std::string& fallback);
