@@ -4,7 +4,7 @@ import { BACK_MODULE_EVENT, useShell } from '../shell';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { displayedRecords, nextSort, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
+import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
 import { ListView } from './ListView';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
@@ -118,7 +118,11 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   useEffect(() => shell.reportModuleView(view), [view]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
-  const displayed = useMemo(() => displayedRecords(module, records, query), [module, records, query]);
+  const sorted = useMemo(
+    () => sortedRecords(module, records, query),
+    [module, records, query.triColonne, query.triSens],
+  );
+  const displayed = useMemo(() => filteredRecords(sorted, query), [sorted, query.recherche, query.filtreStatut]);
 
   const rememberList = (next: ListQuery, y = scrollY.current) =>
     rememberViewState(module.id, { ...next, scrollY: y });

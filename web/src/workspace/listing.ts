@@ -112,7 +112,7 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   };
 }
 
-function sortRecords(records: RecordValues[], field: FieldSpec | undefined, key: string, sens: SortDirection) {
+function sortRecords(records: readonly RecordValues[], field: FieldSpec | undefined, key: string, sens: SortDirection) {
   const { keyOf, compare } = sortRuleFor(field, key);
   const sign = sens === 'desc' ? -1 : 1;
   // Keys are computed once per record rather than once per comparison.
@@ -129,22 +129,40 @@ export interface ListQuery {
   triSens: SortDirection;
 }
 
-/** The loaded records after the status filter, the search and the sort. */
+/** The loaded records in the order of the sort column, when one is set. */
+export function sortedRecords(
+  module: ModuleSchema,
+  records: readonly RecordValues[],
+  query: Pick<ListQuery, 'triColonne' | 'triSens'>,
+): RecordValues[] {
+  if (!query.triColonne) return [...records];
+  return sortRecords(records, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
+}
+
+/** Status filter, then search; the order of the records given is kept. */
+export function filteredRecords(
+  records: readonly RecordValues[],
+  query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
+): RecordValues[] {
+  const needle = foldText(query.recherche.trim());
+  return records.filter(
+    (record) =>
+      (query.filtreStatut === ALL_STATUSES || record.statut === query.filtreStatut) &&
+      (!needle || searchableText(record).includes(needle)),
+  );
+}
+
+/**
+ * The loaded records after the status filter, the search and the sort. The
+ * sort is stable, so sorting first and filtering after gives the same list;
+ * the workspace keeps the sorted list between keystrokes.
+ */
 export function displayedRecords(
   module: ModuleSchema,
   records: readonly RecordValues[],
   query: ListQuery,
 ): RecordValues[] {
-  let list = [...records];
-  if (query.filtreStatut !== ALL_STATUSES) {
-    list = list.filter((record) => record.statut === query.filtreStatut);
-  }
-  const needle = foldText(query.recherche.trim());
-  if (needle) list = list.filter((record) => searchableText(record).includes(needle));
-  if (query.triColonne) {
-    list = sortRecords(list, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
-  }
-  return list;
+  return filteredRecords(sortedRecords(module, records, query), query);
 }
 
 /** Clicking the sorted column flips it; another column starts ascending. */
