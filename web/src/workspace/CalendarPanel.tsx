@@ -45,12 +45,6 @@ export function CalendarPanel(props: CalendarPanelProps) {
   const panel = useRef<HTMLDivElement>(null);
   useEffect(() => panel.current?.focus(), []);
 
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    props.onClose();
-  };
   const years = Array.from({ length: LAST_YEAR - FIRST_YEAR + 1 }, (_, i) => FIRST_YEAR + i);
 
   return (
@@ -61,7 +55,6 @@ export function CalendarPanel(props: CalendarPanelProps) {
       aria-label={`Calendrier ${libelle}`}
       data-testid={`calendrier-popover-${cle}`}
       tabIndex={-1}
-      onKeyDown={onKeyDown}
     >
       <div class="kuvela-ws-cal-head">
         <button

@@ -101,9 +101,17 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
     close();
   };
 
+  // Escape closes an open calendar, wherever the focus is in the date field, and goes no further.
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!calendarOpen || event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    close();
+  };
+
   const message = ownMessage ?? saveError;
   return (
-    <div class="kuvela-ws-date" ref={wrapper}>
+    <div class="kuvela-ws-date" ref={wrapper} onKeyDown={onKeyDown}>
       <div class="kuvela-ws-date-row">
         <input
           ref={input}

@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { deleteDB } from 'idb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDatabase, DATABASE_NAME, readLatestAuditEntries, readRecords, writeRecord } from '../core';
@@ -212,5 +212,22 @@ describe('date input', () => {
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
     fireEvent.keyDown(screen.getByTestId('calendrier-popover-date_soin'), { key: 'Escape' });
     expect(screen.queryByTestId('calendrier-popover-date_soin')).toBeNull();
+  });
+
+  it('closes the calendar on the back event and on a press outside the field', async () => {
+    show(shellFor());
+    fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    const panel = () => screen.queryByTestId('calendrier-popover-date_soin');
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    expect(panel()).not.toBeNull();
+    act(() => {
+      document.dispatchEvent(new Event('kuvela-back-cal'));
+    });
+    expect(panel()).toBeNull();
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    fireEvent.mouseDown(field('date_soin'));
+    expect(panel()).not.toBeNull();
+    fireEvent.mouseDown(field('patient_nom'));
+    expect(panel()).toBeNull();
   });
 });
