@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <thread>
 
 #include "wifi/sessions.hpp"
 #include "wifi/state_file.hpp"
@@ -138,6 +139,15 @@ Response recordUpsert(WifiState& state, const Json& body, const std::string& tab
 
 }  // namespace
 
+void releaseInBackground(Json value) {
+  if (value.is_null()) return;
+  try {
+    std::thread([released = std::move(value)]() mutable { released = nullptr; }).detach();
+  } catch (const std::system_error&) {
+    // Freed here instead.
+  }
+}
+
 std::string isoTime(std::int64_t ms) {
   std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm utc{};
@@ -236,9 +246,14 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   auto snapshot = parseJson(snapshotJson, &error);
   if (!snapshot) return {false, nullptr, "Snapshot JSON invalide : " + error};
   Json replaced;
-  std::lock_guard lock(runtime.mutex);
-  replaced = applySnapshot(runtime.state, std::move(*snapshot));
-  return {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
+  WifiResult result;
+  {
+    std::lock_guard lock(runtime.mutex);
+    replaced = applySnapshot(runtime.state, std::move(*snapshot));
+    result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
+  }
+  releaseInBackground(std::move(replaced));
+  return result;
 }
 
 Json pullMutations(WifiRuntime& runtime) {

@@ -17,6 +17,10 @@ Json applySnapshot(WifiState& state, Json snapshot);
 Response snapshotRoute(WifiState& state, const std::string& token);
 Response mutateRoute(WifiState& state, const std::string& token, const Json& body);
 
+// Freeing ten thousand records takes tens of milliseconds: a command need
+// not wait for it.
+void releaseInBackground(Json value);
+
 // Commands of the owner's page.
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson);
 Json pullMutations(WifiRuntime& runtime);

@@ -153,9 +153,12 @@ WifiResult startServer(WifiRuntime& runtime, std::int64_t port, const std::strin
     return {false, nullptr, "Impossible d'ouvrir le port Wi-Fi local : port invalide"};
   if (auto snapshot = parseJson(snapshotJson)) {
     Json replaced;
-    std::lock_guard lock(runtime.mutex);
-    replaced = applySnapshot(runtime.state, std::move(*snapshot));
-    restoreStateFile(runtime.state);
+    {
+      std::lock_guard lock(runtime.mutex);
+      replaced = applySnapshot(runtime.state, std::move(*snapshot));
+      restoreStateFile(runtime.state);
+    }
+    releaseInBackground(std::move(replaced));
   }
   if (runtime.running) {
     std::lock_guard lock(runtime.mutex);
