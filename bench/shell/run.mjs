@@ -137,6 +137,7 @@ try {
   await first.stop();
 }
 
+const firstScripts = [];
 const starts = [];
 const counted = [];
 const unlocks = [];
@@ -144,6 +145,7 @@ for (let round = 0; round < ROUNDS; round++) {
   const app = await startApp({ width: 1366, height: 768, home, keepHome: round < ROUNDS - 1 });
   try {
     const started = await newestAppStart();
+    firstScripts.push((await faceShownAt(app.browser, 'chargement')) - started);
     starts.push((await faceShownAt(app.browser, 'deverrouillage')) - started);
     counted.push((await markedAt(app.browser, 'kuvela-compteurs')) - started);
     unlocks.push(await unlock(app.browser));
@@ -151,6 +153,7 @@ for (let round = 0; round < ROUNDS; round++) {
     await app.stop();
   }
 }
+console.log(`process start to the page's loading text (window, web view, script): ${fmt(firstScripts)}`);
 console.log(`process start to unlock screen interactive: ${fmt(starts)}`);
 console.log(`process start to records recounted (behind the unlock screen): ${fmt(counted)}`);
 console.log(`unlock button (PIN check) to dashboard interactive: ${fmt(unlocks)}`);
