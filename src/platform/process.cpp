@@ -42,7 +42,7 @@ class SpawnAttributes {
 
 class Pipe {
  public:
-  Pipe() : ok_(pipe2(ends_.data(), O_CLOEXEC) == 0) {}
+  Pipe() { ok_ = pipe2(ends_.data(), O_CLOEXEC) == 0; }
   ~Pipe() {
     closeRead();
     closeWrite();
@@ -60,8 +60,8 @@ class Pipe {
     if (ends_[index] >= 0) close(ends_[index]);
     ends_[index] = -1;
   }
-  bool ok_;
   std::array<int, 2> ends_{-1, -1};
+  bool ok_ = false;
 };
 
 std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {

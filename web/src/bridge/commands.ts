@@ -1,0 +1,143 @@
+// Wrappers of the update and Wi-Fi host commands. Each resolves its host at
+// call time and turns the host's JSON text answer into a plain object.
+
+import { errorText, findDesktopHost } from './host';
+
+export interface ManifestAnswer {
+  status: number;
+  body: string;
+  error: string;
+}
+
+export interface InstallerResult {
+  ok: boolean;
+  lancee: boolean;
+  chemin: string;
+  message: string;
+}
+
+export interface InstallerRequest {
+  url: string;
+  nomFichier: string;
+  sha256Attendu: string;
+  onProgression?: (percent: number, receivedMb: number, totalMb: number) => void;
+}
+
+export interface WifiStatus {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: Record<string, unknown>[];
+  revision: number;
+}
+
+export interface SnapshotPushResult {
+  ok: boolean;
+  revision: number;
+}
+
+export interface PullResult {
+  mutations: Record<string, unknown>[];
+  sessions: Record<string, unknown>[];
+  revision: number;
+  comptes_maj?: Record<string, unknown>[] | null;
+  invitations_maj?: Record<string, unknown>[] | null;
+}
+
+export const DEFAULT_WIFI_PORT = 47820;
+
+const INSTALLER_LAUNCHED =
+  "Programme d'installation Windows vérifié et lancé. Vos données locales restent intactes.";
+
+export function defaultWifiStatus(urlBase = ''): WifiStatus {
+  return { actif: false, ip: '127.0.0.1', port: DEFAULT_WIFI_PORT, url_base: urlBase, sessions: [], revision: 0 };
+}
+
+function parseAnswer<T>(answer: unknown): T {
+  return JSON.parse(String(answer)) as T;
+}
+
+function textOrEmpty(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** The manifest through the host's transfer tool; null when there is no host. */
+export async function fetchManifestViaHost(url: string): Promise<ManifestAnswer | null> {
+  const host = findDesktopHost();
+  if (!host) return null;
+  try {
+    const parsed = parseAnswer<Record<string, unknown>>(await host.invoke('verifier_manifeste_maj_http', { url }));
+    const status = parsed.status === undefined ? 0 : Number(parsed.status);
+    return {
+      status: Number.isFinite(status) ? status : 0,
+      body: textOrEmpty(parsed.body),
+      error: textOrEmpty(parsed.error),
+    };
+  } catch (error) {
+    return { status: 0, body: '', error: errorText(error) };
+  }
+}
+
+export async function downloadAndLaunchInstaller(request: InstallerRequest): Promise<InstallerResult> {
+  const host = findDesktopHost();
+  if (!host) return { ok: false, lancee: false, chemin: '', message: 'Support natif indisponible.' };
+  try {
+    request.onProgression?.(20, 0, 0);
+    const parsed = parseAnswer<Record<string, unknown>>(
+      await host.invoke('telecharger_et_lancer_maj_exe', {
+        url: request.url,
+        nomFichier: request.nomFichier,
+        sha256Attendu: request.sha256Attendu,
+      }),
+    );
+    const ok = parsed.ok === true;
+    if (ok) request.onProgression?.(100, 0, 0);
+    const message = textOrEmpty(parsed.message) || (ok ? INSTALLER_LAUNCHED : '');
+    return { ok, lancee: ok, chemin: textOrEmpty(parsed.path), message };
+  } catch (error) {
+    return { ok: false, lancee: false, chemin: '', message: `Échec de la mise à jour Windows : ${errorText(error)}` };
+  }
+}
+
+/** Starts the local Wi-Fi server; a rejection reaches the caller. */
+export async function startWifiServer(snapshotJson: string, port = DEFAULT_WIFI_PORT): Promise<WifiStatus> {
+  const host = findDesktopHost();
+  if (!host) return defaultWifiStatus(window.location.origin);
+  return parseAnswer<WifiStatus>(await host.invoke('demarrer_serveur_wifi', { port, snapshotJson }));
+}
+
+export async function stopWifiServer(): Promise<{ ok: true }> {
+  const host = findDesktopHost();
+  if (host) await host.invoke('arreter_serveur_wifi', {});
+  return { ok: true };
+}
+
+/** Never fails: any failure gives the stopped default status. */
+export async function wifiServerStatus(): Promise<WifiStatus> {
+  const host = findDesktopHost();
+  if (!host) return defaultWifiStatus();
+  try {
+    return parseAnswer<WifiStatus>(await host.invoke('etat_serveur_wifi', {}));
+  } catch {
+    return defaultWifiStatus();
+  }
+}
+
+export async function pushWifiSnapshot(snapshotJson: string): Promise<SnapshotPushResult> {
+  const host = findDesktopHost();
+  if (!host) return { ok: false, revision: 0 };
+  return parseAnswer<SnapshotPushResult>(await host.invoke('maj_snapshot_wifi', { snapshotJson }));
+}
+
+export async function pullWifiMutations(): Promise<PullResult> {
+  const host = findDesktopHost();
+  if (!host) return { mutations: [], sessions: [], revision: 0 };
+  return parseAnswer<PullResult>(await host.invoke('tirer_mutations_wifi', {}));
+}
+
+export async function revokeWifiSession(token: string): Promise<{ ok: true }> {
+  const host = findDesktopHost();
+  if (host) await host.invoke('revoquer_session_wifi', { token });
+  return { ok: true };
+}

@@ -1,0 +1,174 @@
+// Saving, sharing, printing and WhatsApp messages: through the desktop host
+// when there is one, else with what a browser can do.
+
+import { appFolderName } from './encoding';
+import { errorText, findDesktopHost } from './host';
+
+export interface SaveResult {
+  ok: boolean;
+  chemin: string;
+  message: string;
+}
+
+export interface OperationResult {
+  ok: boolean;
+  message: string;
+}
+
+export interface WhatsAppResult {
+  ok: boolean;
+  url: string;
+  message: string;
+}
+
+export const WHATSAPP_PREFIX = 'https://wa.me/';
+export const PUBLISHER_CONTACT_NUMBER = '242060000000';
+
+const URL_RELEASE_DELAY_MS = 1500;
+const PRINT_DELAY_MS = 180;
+const PRINT_FRAME_LIFETIME_MS = 3000;
+
+function downloadInBrowser(fileName: string, mimeType: string, contentBase64: string): SaveResult {
+  try {
+    const binary = atob(contentBase64);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    const address = URL.createObjectURL(new Blob([bytes], { type: mimeType }));
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = fileName;
+    link.style.display = 'none';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(address), URL_RELEASE_DELAY_MS);
+    return { ok: true, chemin: fileName, message: `Fichier « ${fileName} » téléchargé.` };
+  } catch (error) {
+    return { ok: false, chemin: '', message: `Échec du téléchargement : ${errorText(error)}` };
+  }
+}
+
+export async function saveLocalFile(
+  fileName: string,
+  mimeType: string,
+  contentBase64: string,
+  openAfter = false,
+): Promise<SaveResult> {
+  const host = findDesktopHost();
+  if (!host) return downloadInBrowser(fileName, mimeType, contentBase64);
+  try {
+    const answer = await host.invoke('enregistrer_fichier_local', {
+      dossierApp: appFolderName(),
+      nomFichier: fileName,
+      contenuBase64: contentBase64,
+      ouvrirApres: openAfter,
+    });
+    const chemin = typeof answer === 'string' ? answer : String(answer ?? '');
+    return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
+  } catch (error) {
+    return { ok: false, chemin: '', message: `Échec d'enregistrement Windows : ${errorText(error)}` };
+  }
+}
+
+export async function shareFile(
+  fileName: string,
+  mimeType: string,
+  contentBase64: string,
+  _title = '',
+): Promise<OperationResult> {
+  const saved = await saveLocalFile(fileName, mimeType, contentBase64, false);
+  if (!saved.ok) return { ok: false, message: saved.message };
+  return { ok: true, message: `Fichier prêt à partager : ${saved.chemin || fileName}` };
+}
+
+function printMainWindow(): OperationResult {
+  try {
+    window.print();
+  } catch {
+    // The page learns nothing of the print outcome either way.
+  }
+  return { ok: true, message: "Fenêtre d'impression ouverte." };
+}
+
+/**
+ * Prints the HTML page through an invisible frame and the web view's own
+ * print dialog. The PDF, job name and orientation serve the mobile packaging.
+ */
+export async function printHtmlDocument(
+  _pdfBase64: string,
+  html: string,
+  _jobName: string,
+  _orientation: 'portrait' | 'paysage' | string = 'portrait',
+): Promise<OperationResult> {
+  try {
+    const frame = document.createElement('iframe');
+    Object.assign(frame.style, {
+      position: 'fixed',
+      right: '0',
+      bottom: '0',
+      width: '0',
+      height: '0',
+      border: '0',
+      visibility: 'hidden',
+    });
+    document.body.appendChild(frame);
+    const frameDocument = frame.contentDocument ?? frame.contentWindow?.document ?? null;
+    if (!frameDocument) {
+      frame.remove();
+      return printMainWindow();
+    }
+    frameDocument.open();
+    frameDocument.write(html);
+    frameDocument.close();
+    setTimeout(() => {
+      try {
+        frame.contentWindow?.focus();
+        frame.contentWindow?.print();
+      } catch {
+        window.print();
+      }
+      setTimeout(() => frame.remove(), PRINT_FRAME_LIFETIME_MS);
+    }, PRINT_DELAY_MS);
+    return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
+  } catch {
+    return printMainWindow();
+  }
+}
+
+// encodeURIComponent leaves !'()* alone although they are reserved characters.
+function encodeMessage(text: string): string {
+  return encodeURIComponent(text).replace(
+    /[!'()*]/g,
+    (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`,
+  );
+}
+
+export function whatsAppLink(text: string, phone?: string): string {
+  const digits = (phone ?? '').replace(/\D/g, '');
+  return `${WHATSAPP_PREFIX}${digits || PUBLISHER_CONTACT_NUMBER}?text=${encodeMessage(text)}`;
+}
+
+export async function sendWhatsAppMessage(text: string, phone?: string): Promise<WhatsAppResult> {
+  const url = whatsAppLink(text, phone);
+  const host = findDesktopHost();
+  let opened = false;
+  if (host) {
+    try {
+      await host.invoke('ouvrir_url_externe', { url });
+      opened = true;
+    } catch {
+      opened = false;
+    }
+  }
+  if (!opened) window.open(url, '_blank', 'noopener,noreferrer');
+  return {
+    ok: true,
+    url,
+    message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
+  };
+}
+
+/** For callers that show their own status. */
+export function openWhatsAppMessage(text: string, phone?: string): void {
+  void sendWhatsAppMessage(text, phone);
+}

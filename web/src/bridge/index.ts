@@ -1,0 +1,36 @@
+// The page's only way to the native host (NativeBridge).
+
+export { errorText, findDesktopHost, hasNativeHost, platformKind } from './host';
+export type { DesktopHost, HostInvoke, PlatformKind } from './host';
+export { APP_DISPLAY_NAME, appFolderName, bytesToBase64, textToBase64 } from './encoding';
+export {
+  openWhatsAppMessage,
+  printHtmlDocument,
+  PUBLISHER_CONTACT_NUMBER,
+  saveLocalFile,
+  sendWhatsAppMessage,
+  shareFile,
+  WHATSAPP_PREFIX,
+  whatsAppLink,
+} from './files';
+export type { OperationResult, SaveResult, WhatsAppResult } from './files';
+export {
+  DEFAULT_WIFI_PORT,
+  defaultWifiStatus,
+  downloadAndLaunchInstaller,
+  fetchManifestViaHost,
+  pullWifiMutations,
+  pushWifiSnapshot,
+  revokeWifiSession,
+  startWifiServer,
+  stopWifiServer,
+  wifiServerStatus,
+} from './commands';
+export type {
+  InstallerRequest,
+  InstallerResult,
+  ManifestAnswer,
+  PullResult,
+  SnapshotPushResult,
+  WifiStatus,
+} from './commands';
