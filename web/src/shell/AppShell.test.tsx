@@ -49,6 +49,15 @@ describe('start-up faces', () => {
   });
 });
 
+describe('owner creation', () => {
+  it('never adds a second owner to a device that holds accounts, and leaves the journal alone', async () => {
+    await ownerSignedIn();
+    await expect(createOwner('autre', '999999', defaultProfile())).rejects.toThrow('Un compte existe déjà sur cet appareil.');
+    const journal = await readLatestAuditEntries();
+    expect(journal.map((e) => e.action)).toEqual(['INITIALISATION']);
+  });
+});
+
 describe('navigation in the main layout', () => {
   it('holds a move away from unsaved input behind the dialog', async () => {
     await ownerSignedIn();

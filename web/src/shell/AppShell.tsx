@@ -1,7 +1,16 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { permissionsOf, type TeamAccount } from '../team';
 import { ShellContext, type ShellApi } from './context';
-import { countRecords, createOwner, loadAccounts, loadInvitations, loadProfile, storeProfile, type RecordCounts } from './data';
+import {
+  countRecords,
+  createOwner,
+  loadAccounts,
+  loadInvitations,
+  loadProfile,
+  OwnerExistsError,
+  storeProfile,
+  type RecordCounts,
+} from './data';
 import { applyDisplayPrefs, readDisplayPrefs } from './displayPrefs';
 import { APP_NAME } from './identity';
 import { MainLayout } from './MainLayout';
@@ -164,7 +173,8 @@ export function AppShell() {
         showHome();
         recount();
         return null;
-      } catch {
+      } catch (error) {
+        if (error instanceof OwnerExistsError) return error.message;
         return "Impossible d'enregistrer le compte sur cet appareil. Vérifiez l'espace disponible puis réessayez.";
       }
     },

@@ -75,7 +75,19 @@ export function totalOf(counts: RecordCounts): number {
   return Object.values(counts).reduce((a, b) => a + b, 0);
 }
 
-/** The first account of the device, its profile and the journal's first entry, committed together. */
+/** Refusal of a second first-run owner: the device already holds accounts. */
+export class OwnerExistsError extends Error {
+  override name = 'OwnerExistsError';
+  constructor() {
+    super('Un compte existe déjà sur cet appareil. Fermez puis rouvrez l\'application pour le déverrouiller.');
+  }
+}
+
+/**
+ * The first account of the device, its profile and the journal's first entry, committed
+ * together. A device that already holds an account (its read failed at start-up, say)
+ * never gets a second owner this way.
+ */
 export async function createOwner(
   identifiant: string,
   pin: string,
@@ -95,6 +107,7 @@ export async function createOwner(
     cree_le: new Date().toISOString(),
   };
   await inTransaction([ACCOUNTS_STORE, SETTINGS_STORE, JOURNAL_STORE], async (tx) => {
+    if ((await tx.objectStore(ACCOUNTS_STORE).count()) > 0) throw new OwnerExistsError();
     await tx.objectStore(ACCOUNTS_STORE).put(account);
     await tx.objectStore(SETTINGS_STORE).put({ cle: PROFILE_KEY, valeur: profile });
     await appendAuditEntry(id, 'INITIALISATION', 'appareil_maitre', profile.nomOrganisme, tx);
