@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
 import { permissionsOf, type TeamAccount } from '../team';
 import { ShellContext, type ShellApi } from './context';
 import {
@@ -71,6 +72,7 @@ export function AppShell() {
   const [session, setSession] = useState<Session>(NOT_READY);
   const [profile, setProfile] = useState<OrganisationProfile>(defaultProfile);
   const [invitations, setInvitations] = useState<unknown[]>([]);
+  const [wifiServer, setWifiServer] = useState<WifiStatus>(defaultWifiStatus);
   const [counts, setCounts] = useState<RecordCounts | null>(null);
   const [practiceMode, setPracticeMode] = useState(false);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
@@ -114,10 +116,16 @@ export function AppShell() {
   useEffect(() => {
     let cancelled = false;
     void (async () => {
-      const [accounts, stored, invites] = await Promise.all([loadAccounts(), loadProfile(), loadInvitations()]);
+      const [accounts, stored, invites, wifi] = await Promise.all([
+        loadAccounts(),
+        loadProfile(),
+        loadInvitations(),
+        hasNativeHost() ? wifiServerStatus() : defaultWifiStatus(),
+      ]);
       if (cancelled) return;
       setProfile(stored);
       setInvitations(invites);
+      setWifiServer(wifi);
       setSession(sessionFromAccounts(accounts));
       // The first face does not wait for the recount: reading every record of a busy centre
       // takes a while, and only the dashboard's figures depend on it.
@@ -215,6 +223,7 @@ export function AppShell() {
       recordCounts: counts ?? {},
       recordCountsKnown: counts !== null,
       invitations,
+      wifiServer,
       openScreen,
       openModule,
       requestBack,
@@ -239,6 +248,7 @@ export function AppShell() {
       phone,
       counts,
       invitations,
+      wifiServer,
       openScreen,
       openModule,
       guardUnsaved,

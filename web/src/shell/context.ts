@@ -1,5 +1,6 @@
 import { createContext } from 'preact';
 import { useContext } from 'preact/hooks';
+import type { WifiStatus } from '../bridge';
 import type { RolePermissions, TeamAccount } from '../team';
 import type { ModuleView } from './navigation';
 import type { OrganisationProfile } from './profile';
@@ -25,6 +26,8 @@ export interface ShellApi {
   recordCountsKnown: boolean;
   /** Team invitations as stored (newest first). */
   invitations: readonly unknown[];
+  /** The local Wi-Fi server as last read from the host (stopped without a host). */
+  wifiServer: WifiStatus;
   openScreen(ecran: Exclude<ScreenId, 'module'>, reset?: boolean): void;
   openModule(moduleId: string): void;
   requestBack(): void;
