@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-const FIRST_BATCH = 50;
-const NEXT_BATCH = 150;
+const FIRST_BATCH = 30;
+const NEXT_BATCH = 100;
 
 /**
  * Long lists render their first rows at once and the rest as the reader
