@@ -132,6 +132,7 @@ export async function startApp({ width, height, home, keepHome = false, args = [
   let stopped = false;
   return {
     browser,
+    driverPid: driver.pid, // the application runs as a child of the driver
     home: profileHome,
     documents: folders.XDG_DOCUMENTS_DIR,
     dataHome: folders.XDG_DATA_HOME,
