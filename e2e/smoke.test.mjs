@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startApp } from './lib/app.mjs';
+import { appBinary, startApp } from './lib/app.mjs';
 
 describe('desktop window', () => {
   let app;
@@ -30,6 +31,36 @@ describe('desktop window', () => {
       internal: 'function',
     });
     await app.screenshot('artifacts/smoke-window.png');
+  });
+
+  test('every page response carries the policy, and unknown paths fall back to the entry page', async () => {
+    const answers = await app.browser.executeAsync((done) => {
+      const read = async (address) => {
+        const response = await fetch(address);
+        return {
+          status: response.status,
+          type: response.headers.get('content-type'),
+          policy: response.headers.get('content-security-policy'),
+          isEntry: (await response.text()).includes('<title>'),
+        };
+      };
+      Promise.all([read('kuvela://app/index.html'), read('kuvela://app/equipe/rejoindre')]).then(done, (e) =>
+        done(String(e)),
+      );
+    });
+    const policy =
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; " +
+      "font-src 'self' data:; connect-src 'self' https://www.kuvela.example https://kuvela.example kuvela: " +
+      'http://127.0.0.1:* http://localhost:*';
+    const entry = { status: 200, type: 'text/html; charset=utf-8', policy, isEntry: true };
+    assert.deepEqual(answers, [entry, entry]);
+  });
+
+  test('the window keeps its minimum size', async () => {
+    await app.browser.setWindowSize(200, 200);
+    const size = await app.browser.getWindowSize();
+    assert.ok(size.width >= 360 && size.height >= 560, JSON.stringify(size));
+    await app.browser.setWindowSize(1200, 800);
   });
 
   test('a file saved from the page lands in the documents folder', async () => {
@@ -66,6 +97,17 @@ describe('desktop window', () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(await app.browser.execute(() => location.href), 'kuvela://app/index.html');
     assert.equal((await app.browser.getWindowHandles()).length, 1);
+  });
+});
+
+describe('start-up failure', () => {
+  test('without a display the host exits with code 101 and says why on standard error', () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const run = spawnSync(appBinary, [], { env, encoding: 'utf8', timeout: 30000 });
+    assert.equal(run.status, 101);
+    assert.match(run.stderr, /^Erreur au démarrage de l'application KUVELA : ./m);
   });
 });
 
