@@ -202,6 +202,48 @@ describe('consultations on a wide window', () => {
   });
 });
 
+describe('a long list', () => {
+  it('renders more rows as the reader scrolls until every record is reachable', async () => {
+    await browser.executeAsync((done) => {
+      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      request.onsuccess = () => {
+        const tx = request.result.transaction('consultations_soins', 'readwrite');
+        for (let i = 0; i < 150; i++) {
+          const instant = new Date(Date.UTC(2025, 0, 1) + i * 60000).toISOString();
+          tx.objectStore('consultations_soins').put({
+            id: `lot-${i}`, code_soin: `LOT-${i}`, date_soin: '01/01/2025', patient_nom: `Patient ${i}`,
+            statut: 'Traité', montant_verse: 100, cree_le: instant, modifie_le: instant, version_enregistrement: 1,
+          });
+        }
+        tx.oncomplete = () => setTimeout(() => done(true), 0);
+      };
+    });
+    await click('nav-accueil');
+    await click(`nav-${M}`);
+    await browser.waitUntil(async () => (await text(`module-${M}`)).includes('151 éléments'));
+    assert.ok((await rowCount()) < 151);
+    await browser.waitUntil(
+      async () => {
+        await browser.execute(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        return (await rowCount()) === 151;
+      },
+      { timeout: 15000, interval: 300, timeoutMsg: 'the last rows never appeared' },
+    );
+    const ids = await browser.execute((id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr input`).length, M);
+    assert.equal(ids, 151);
+    await browser.execute(() => window.scrollTo(0, 0));
+
+    await typeInto(`recherche-${M}`, 'LOT-');
+    await browser.waitUntil(async () => (await text(`module-${M}`)).includes('150 éléments'));
+    await (await browser.$('input[aria-label="Tout sélectionner"]')).click();
+    await clickText('button', 'Supprimer (150)');
+    await click('confirmer-suppression');
+    await messageIs('150 élément(s) supprimé(s) définitivement.');
+    await typeInto(`recherche-${M}`, '');
+    await browser.waitUntil(async () => (await rowCount()) === 1);
+  });
+});
+
 describe('consultations on a phone-sized window', () => {
   before(async () => {
     await browser.setWindowSize(400, 800);
