@@ -6,6 +6,7 @@ import { closeDatabase, DATABASE_NAME, readLatestAuditEntries, readRecords, writ
 import { defaultProfile, ShellContext, type ShellApi } from '../shell';
 import { permissionsOf } from '../team';
 import { ModuleWorkspace } from './ModuleWorkspace';
+import { OFFLINE_MESSAGE, type RemoteChangeRequest } from './writePath';
 
 const table = 'consultations_soins';
 
@@ -191,6 +192,36 @@ describe('list, selection and deletion', () => {
     expect(backModule()).toBe(true);
     expect(await screen.findByTestId('liste-module1')).toBeTruthy();
     expect(backModule()).toBe(false);
+  });
+});
+
+describe('on a collaborator device', () => {
+  it('lists the snapshot and sends a new record to the main device', async () => {
+    const snapshotTables = {
+      [table]: [
+        { id: 's1', code_soin: 'SNAP-1', statut: 'Traité', modifie_le: '2026-02-01T00:00:00.000Z' },
+        { id: 's2', code_soin: 'SNAP-PRACTICE', statut: 'Traité', est_formation: true },
+      ],
+    };
+    const sent: RemoteChangeRequest[] = [];
+    const sendRemoteChange = async (request: RemoteChangeRequest) => {
+      sent.push(request);
+      return { ok: true, horsLigne: true };
+    };
+    render(
+      <ShellContext.Provider value={shellFor('operateur', { collaborator: true })}>
+        <ModuleWorkspace moduleId="module1" snapshotTables={snapshotTables} sendRemoteChange={sendRemoteChange} />
+      </ShellContext.Provider>,
+    );
+    const list = await screen.findByTestId('liste-module1');
+    expect(within(list).getByText('SNAP-1')).toBeTruthy();
+    expect(within(list).queryByText('SNAP-PRACTICE')).toBeNull();
+    await fillConsultation();
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(OFFLINE_MESSAGE)).toBeTruthy();
+    expect(sent).toHaveLength(1);
+    expect(sent[0]).toMatchObject({ type: 'upsert', table, record: { patient_nom: 'Awa Loemba', version_enregistrement: 1 } });
+    expect(await readRecords(table)).toEqual([]);
   });
 });
 
