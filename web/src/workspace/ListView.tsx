@@ -108,9 +108,10 @@ export function ListView(props: ListViewProps) {
       onToggle: props.onToggle,
       onSort: props.onSort,
       onOpen: props.onOpen,
+      referenceOf: props.referenceOf,
     };
     return props.phone ? (
-      <PhoneTable {...shared} columns={phoneColumns} onRowMenu={props.onRowMenu} referenceOf={props.referenceOf} />
+      <PhoneTable {...shared} columns={phoneColumns} onRowMenu={props.onRowMenu} />
     ) : (
       <WideTable {...shared} columns={wideColumns} canWrite={props.canWrite} onToggleAll={props.onToggleAll} onEdit={props.onEdit} />
     );

@@ -19,6 +19,7 @@ interface WideTableProps {
   onSort(cle: string): void;
   onOpen(record: RecordValues): void;
   onEdit(record: RecordValues): void;
+  referenceOf(record: RecordValues): string;
 }
 
 export function WideTable(props: WideTableProps) {
@@ -66,7 +67,7 @@ export function WideTable(props: WideTableProps) {
                 <td class="kuvela-ws-check">
                   <input
                     type="checkbox"
-                    aria-label={`Sélectionner ${id}`}
+                    aria-label={`Sélectionner ${props.referenceOf(record)}`}
                     checked={selected.has(id)}
                     onChange={() => props.onToggle(id)}
                   />
