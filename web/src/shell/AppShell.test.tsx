@@ -88,9 +88,12 @@ describe('navigation in the main layout', () => {
     fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
     await screen.findByTestId('drawer-modules');
 
-    back();
+    // The web view's own back gesture takes the same chain and never leaves the page.
+    expect(window.history.state).toEqual({ kuvelaGuard: 1 });
+    window.dispatchEvent(new PopStateEvent('popstate', { state: null }));
     await waitFor(() => expect(shown('drawer-modules')).toBe(false));
     expect(shown('ecran-aide')).toBe(true);
+    expect(window.history.state).toEqual({ kuvelaGuard: 1 });
     back();
     await screen.findByTestId('module-module3');
     back();
