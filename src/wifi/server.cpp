@@ -82,26 +82,35 @@ void connectionThread(WifiRuntime& runtime) {
   std::notify_all_at_thread_exit(runtime.connectionsChanged, std::move(lock));
 }
 
+// Wakes an idle connection thread, or starts one when none is idle. The
+// wake-up happens after the lock is released, so the woken thread does not
+// block on it at once.
 void handOver(platform::Socket socket, WifiRuntime& runtime) {
-  std::lock_guard lock(runtime.connectionsMutex);
-  ++runtime.activeConnections;
-  runtime.waiting.push_back(std::move(socket));
-  if (static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
-      runtime.connectionThreads < kMaxConnectionThreads) {
-    try {
-      std::thread(connectionThread, std::ref(runtime)).detach();
+  bool startThread = false;
+  {
+    std::lock_guard lock(runtime.connectionsMutex);
+    ++runtime.activeConnections;
+    runtime.waiting.push_back(std::move(socket));
+    if (static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
+        runtime.connectionThreads < kMaxConnectionThreads) {
       ++runtime.connectionThreads;
-    } catch (const std::system_error&) {
-      // Without any thread to take it, the connection is dropped; otherwise
-      // it waits for one of those already running.
-      if (runtime.connectionThreads == 0) {
-        runtime.waiting.pop_back();
-        --runtime.activeConnections;
-        return;
-      }
+      startThread = true;
     }
   }
-  runtime.connectionWaiting.notify_one();
+  if (!startThread) {
+    runtime.connectionWaiting.notify_one();
+    return;
+  }
+  try {
+    std::thread(connectionThread, std::ref(runtime)).detach();
+  } catch (const std::system_error&) {
+    // Waiting connections go to the threads already running; with none, they are dropped.
+    std::lock_guard lock(runtime.connectionsMutex);
+    if (--runtime.connectionThreads == 0) {
+      runtime.activeConnections -= static_cast<int>(runtime.waiting.size());
+      runtime.waiting.clear();
+    }
+  }
 }
 
 void acceptLoop(platform::Socket listener, WifiRuntime& runtime) {

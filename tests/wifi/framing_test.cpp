@@ -154,9 +154,12 @@ TEST(ServerStart, StatusBeforeTheFirstStart) {
 
 TEST(ServerStart, TakesASystemPortWhenTheTenPortsAreHeld) {
   std::vector<int> held;
-  std::uint16_t first = static_cast<std::uint16_t>(41000 + (::getpid() % 2000) * 10);
+  // Below the system's range of ephemeral ports, which load tests fill with closing connections.
+  std::uint16_t first = static_cast<std::uint16_t>(20000 + (::getpid() % 1000) * 10);
   for (int i = 0; i < 10; ++i) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(first + i));
