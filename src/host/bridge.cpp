@@ -1,8 +1,9 @@
+#include <functional>
+#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "host/desktop_parts.hpp"
+#include "host/dispatch.hpp"
 
 namespace kuvela::host {
 namespace {
@@ -44,60 +45,44 @@ void reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandOu
   g_object_unref(value);
 }
 
-// A reply kept alive across threads; released on the main thread only.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  CommandOutcome outcome;
+// Keeps the page's pending promise and its script context alive until the
+// answer; released on the main thread like every other WebKit object.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  void answer(const CommandOutcome& outcome) { reply(reply_, context_, outcome); }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
 };
 
-gboolean deliverPendingReply(gpointer data) {
-  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  reply(pending->reply, pending->context, pending->outcome);
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
+gboolean runPostedTask(gpointer data) {
+  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
+  (*task)();
   return G_SOURCE_REMOVE;
 }
 
-void runOnWorker(std::shared_ptr<const CommandTable> commands, std::string name, nlohmann::json args,
-                 WebKitScriptMessageReply* messageReply, JSCContext* context) {
-  auto pending = std::make_unique<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(messageReply), JSC_CONTEXT(g_object_ref(context)), {}});
-  PendingReply* handle = pending.get();
-  try {
-    std::thread([commands, name = std::move(name), args = std::move(args), handle] {
-      handle->outcome = commands->invoke(name, args);
-      g_idle_add(deliverPendingReply, handle);
-    }).detach();
-    pending.release();
-  } catch (const std::system_error& error) {
-    pending->outcome = CommandOutcome::failure(CommandTable::interruptionText(RunsOn::Worker, error.what()));
-    deliverPendingReply(pending.release());
-  }
+void postToMainThread(std::function<void()> task) {
+  g_idle_add(runPostedTask, std::make_unique<std::function<void()>>(std::move(task)).release());
 }
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* messageReply,
                    gpointer data) {
-  const auto& commands = static_cast<BridgeState*>(data)->commands;
-  JSCContext* context = jsc_value_get_context(message);
   char* text = jsc_value_to_json(message, 0);
   auto call = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
   g_free(text);
-  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
-    webkit_script_message_reply_return_error_message(messageReply, "Appel de commande invalide");
-    return TRUE;
-  }
-  auto name = call["command"].get<std::string>();
-  auto args = call.contains("args") ? call["args"] : nlohmann::json();
-  if (auto refused = commands->rejection(name, args); !refused.empty()) {
-    webkit_script_message_reply_return_error_message(messageReply, refused.c_str());
-    return TRUE;
-  }
-  if (commands->runsOn(name) == RunsOn::Worker) {
-    runOnWorker(commands, std::move(name), std::move(args), messageReply, context);
-  } else {
-    reply(messageReply, context, commands->invoke(name, args));
-  }
+  auto pending = std::make_shared<PendingReply>(messageReply, jsc_value_get_context(message));
+  dispatchCall(
+      static_cast<BridgeState*>(data)->commands, call,
+      [pending](const CommandOutcome& outcome) { pending->answer(outcome); }, postToMainThread);
   return TRUE;
 }
 
