@@ -82,6 +82,14 @@ async function growJournal(total: number): Promise<void> {
   }
 }
 
+/** The floor under the check: reading every journal entry, nothing hashed. */
+async function readJournal(): Promise<number> {
+  const db = await getDatabase();
+  const start = performance.now();
+  await db.getAll(JOURNAL_STORE);
+  return (performance.now() - start) / 1000;
+}
+
 async function verify(): Promise<{ seconds: number; intact: boolean; total: number }> {
   const start = performance.now();
   const result = await verifyAuditChain();
@@ -116,4 +124,4 @@ async function secretHashWithoutWebCrypto(): Promise<{
   return { seconds, longestStallMs, matches: hashes.join() === expected.join() };
 }
 
-Object.assign(window, { storeBench: { bareTransactions, writes, growJournal, verify, secretHashWithoutWebCrypto } });
+Object.assign(window, { storeBench: { bareTransactions, writes, growJournal, readJournal, verify, secretHashWithoutWebCrypto } });

@@ -62,6 +62,9 @@ try {
       (check.intact ? 'intact' : 'NOT INTACT'),
   );
 
+  const read = await page.evaluate(() => window.storeBench.readJournal());
+  console.log(`reference: reading the ${JOURNAL_ENTRIES} journal entries alone, ${read.toFixed(3)} s`);
+
   const hash = await page.evaluate(() => window.storeBench.secretHashWithoutWebCrypto());
   console.log(
     `deriveSecretHash without WebCrypto: PIN + password (600000 iterations each) in ${hash.seconds.toFixed(2)} s, ` +
