@@ -1,6 +1,9 @@
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appBinary, startApp } from './lib/app.mjs';
@@ -108,6 +111,50 @@ describe('start-up failure', () => {
     const run = spawnSync(appBinary, [], { env, encoding: 'utf8', timeout: 30000 });
     assert.equal(run.status, 101);
     assert.match(run.stderr, /^Erreur au démarrage de l'application KUVELA : ./m);
+  });
+});
+
+describe('inspector lock-down', () => {
+  const canConnect = (port) =>
+    new Promise((resolve) => {
+      const socket = net.connect({ host: '127.0.0.1', port });
+      socket.once('connect', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+
+  // The page touches its storage as soon as its script runs, which creates
+  // the origin's folder: by then the web view is fully up.
+  async function pageStarted(storage, app) {
+    for (let waited = 0; waited < 30000; waited += 50) {
+      if (app.exitCode !== null) return false;
+      if (existsSync(storage) && (await readdir(storage)).some((name) => name !== 'salt')) return true;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return false;
+  }
+
+  test('outside automation the inspector variables open no listener', async () => {
+    const home = await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-'));
+    const ports = [45931, 45932];
+    const env = {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${ports[0]}`,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${ports[1]}`,
+    };
+    const app = spawn(appBinary, [], { env, stdio: 'ignore' });
+    try {
+      assert.ok(await pageStarted(path.join(home, 'data/kuvela-centre-soins/webview/storage'), app));
+      for (const port of ports) assert.equal(await canConnect(port), false, `listener on ${port}`);
+    } finally {
+      app.kill('SIGTERM');
+      if (app.exitCode === null) await new Promise((resolve) => app.once('exit', resolve));
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
   });
 });
 
