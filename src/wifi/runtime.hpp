@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/socket.hpp"
 #include "wifi/assets.hpp"
@@ -29,15 +30,15 @@ class WifiRuntime {
 
   // Server threads: the accept thread of the last start, and the connection
   // threads. Accepted sockets wait in `waiting` for a free connection thread;
-  // there are at most a fixed number of those, and an idle one stays a few
-  // seconds for the next connection (see server.cpp).
+  // there are at most a fixed number of those, started when needed and kept
+  // for the next connections until the runtime goes (see server.cpp).
   std::thread acceptThread;
   std::mutex connectionsMutex;
   std::condition_variable connectionsChanged;
   std::condition_variable connectionWaiting;
   std::deque<platform::Socket> waiting;
   int activeConnections = 0;
-  int connectionThreads = 0;
+  std::vector<std::thread> connectionThreads;
   int idleThreads = 0;
   bool closing = false;
 };

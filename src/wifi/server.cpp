@@ -19,8 +19,7 @@ constexpr auto kRequestDeadline = std::chrono::seconds(20);
 // The accept loop looks at the running flag at least this often.
 constexpr int kAcceptPollMs = 30;
 // Connections beyond this wait in the listen backlog until one ends.
-constexpr int kMaxConnectionThreads = 128;
-constexpr auto kIdleThreadLifetime = std::chrono::seconds(5);
+constexpr std::size_t kMaxConnectionThreads = 128;
 
 Json statusOf(WifiState& state, bool active) {
   return Json{{"actif", active},
@@ -49,21 +48,20 @@ void serveConnection(platform::Socket socket, WifiRuntime& runtime) {
 
 bool waitForFreeSlot(WifiRuntime& runtime) {
   std::unique_lock lock(runtime.connectionsMutex);
-  while (runtime.activeConnections >= kMaxConnectionThreads) {
+  while (runtime.activeConnections >= static_cast<int>(kMaxConnectionThreads)) {
     runtime.connectionsChanged.wait_for(lock, std::chrono::milliseconds(kAcceptPollMs));
     if (!runtime.running) return false;
   }
   return true;
 }
 
-// Serves waiting connections one after the other; ends after a few idle
-// seconds, or at once when the runtime closes and nothing waits.
+// Serves waiting connections one after the other, until the runtime closes
+// and nothing waits any more.
 void connectionThread(WifiRuntime& runtime) {
   std::unique_lock lock(runtime.connectionsMutex);
   while (true) {
     ++runtime.idleThreads;
-    runtime.connectionWaiting.wait_for(lock, kIdleThreadLifetime,
-                                       [&] { return !runtime.waiting.empty() || runtime.closing; });
+    runtime.connectionWaiting.wait(lock, [&] { return !runtime.waiting.empty() || runtime.closing; });
     --runtime.idleThreads;
     if (runtime.waiting.empty()) break;
     platform::Socket socket = std::move(runtime.waiting.front());
@@ -78,35 +76,31 @@ void connectionThread(WifiRuntime& runtime) {
     --runtime.activeConnections;
     runtime.connectionsChanged.notify_all();
   }
-  --runtime.connectionThreads;
-  std::notify_all_at_thread_exit(runtime.connectionsChanged, std::move(lock));
 }
 
 // Wakes an idle connection thread, or starts one when none is idle. The
 // wake-up happens after the lock is released, so the woken thread does not
-// block on it at once.
+// block on it at once. Runs on the accept thread, the only one that starts
+// connection threads.
 void handOver(platform::Socket socket, WifiRuntime& runtime) {
   bool startThread = false;
   {
     std::lock_guard lock(runtime.connectionsMutex);
     ++runtime.activeConnections;
     runtime.waiting.push_back(std::move(socket));
-    if (static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
-        runtime.connectionThreads < kMaxConnectionThreads) {
-      ++runtime.connectionThreads;
-      startThread = true;
-    }
+    startThread = static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
+                  runtime.connectionThreads.size() < kMaxConnectionThreads;
   }
   if (!startThread) {
     runtime.connectionWaiting.notify_one();
     return;
   }
   try {
-    std::thread(connectionThread, std::ref(runtime)).detach();
+    runtime.connectionThreads.emplace_back(connectionThread, std::ref(runtime));
   } catch (const std::system_error&) {
     // Waiting connections go to the threads already running; with none, they are dropped.
     std::lock_guard lock(runtime.connectionsMutex);
-    if (--runtime.connectionThreads == 0) {
+    if (runtime.connectionThreads.empty()) {
       runtime.activeConnections -= static_cast<int>(runtime.waiting.size());
       runtime.waiting.clear();
     }
@@ -141,10 +135,12 @@ WifiRuntime::WifiRuntime(AssetLookup lookup) : assets(std::move(lookup)) {}
 WifiRuntime::~WifiRuntime() {
   running = false;
   if (acceptThread.joinable()) acceptThread.join();
-  std::unique_lock lock(connectionsMutex);
-  closing = true;
+  {
+    std::lock_guard lock(connectionsMutex);
+    closing = true;
+  }
   connectionWaiting.notify_all();
-  connectionsChanged.wait(lock, [this] { return connectionThreads == 0; });
+  for (auto& thread : connectionThreads) thread.join();
 }
 
 std::string announcedAddress() {
