@@ -7,7 +7,7 @@ import {
   type RecordValues,
   type SortDirection,
 } from '../core';
-import { CellContent } from './cells';
+import { CellContent, RowCheckCell } from './cells';
 import { columnTotal } from './listing';
 import { useProgressiveRows } from './progressive';
 
@@ -61,14 +61,11 @@ export function PhoneTable(props: PhoneTableProps) {
           const id = String(record.id);
           return (
             <tr key={id} class={selected.has(id) ? 'kuvela-ws-selected' : undefined}>
-              <td class="kuvela-ws-check">
-                <input
-                  type="checkbox"
-                  aria-label={`Sélectionner ${props.referenceOf(record)}`}
-                  checked={selected.has(id)}
-                  onChange={() => props.onToggle(id)}
-                />
-              </td>
+              <RowCheckCell
+                label={props.referenceOf(record)}
+                checked={selected.has(id)}
+                onToggle={() => props.onToggle(id)}
+              />
               {columns.map((field, i) => (
                 <td
                   key={field.cle}

@@ -1,6 +1,6 @@
 import type { FieldSpec, ModuleSchema, RecordValues, SortDirection } from '../core';
 import { Icon } from '../ui';
-import { CellContent, defaultAlign } from './cells';
+import { CellContent, defaultAlign, RowCheckCell } from './cells';
 import { allSelected } from './listing';
 import { useProgressiveRows } from './progressive';
 
@@ -64,14 +64,11 @@ export function WideTable(props: WideTableProps) {
             const id = String(record.id);
             return (
               <tr key={id} class={selected.has(id) ? 'kuvela-ws-selected' : undefined}>
-                <td class="kuvela-ws-check">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${props.referenceOf(record)}`}
-                    checked={selected.has(id)}
-                    onChange={() => props.onToggle(id)}
-                  />
-                </td>
+                <RowCheckCell
+                  label={props.referenceOf(record)}
+                  checked={selected.has(id)}
+                  onToggle={() => props.onToggle(id)}
+                />
                 {columns.map((field, i) => (
                   <td key={field.cle} style={{ textAlign: defaultAlign(field) }}>
                     {i === 0 && record.est_exemple === true && <span class="kuvela-ws-sample">EXEMPLE</span>}

@@ -52,3 +52,12 @@ export function CellContent({
   }
   return <>{cellText(field, value, currency)}</>;
 }
+
+/** The selection box that opens a table row, named by the record's reference. */
+export function RowCheckCell({ label, checked, onToggle }: { label: string; checked: boolean; onToggle: () => void }) {
+  return (
+    <td class="kuvela-ws-check">
+      <input type="checkbox" aria-label={`Sélectionner ${label}`} checked={checked} onChange={onToggle} />
+    </td>
+  );
+}
