@@ -111,12 +111,8 @@ TEST_F(FramingTest, AnswerHeadIsExactlyTheFiveHeaders) {
 
 TEST_F(FramingTest, HeadSplitAcrossManySmallWritesIsStillRead) {
   startWith(teamSnapshot(kStartMs));
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  int fd = connectLoopback(port);
+  ASSERT_GE(fd, 0);
   std::string request =
       "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 17\r\n\r\n{\"code\":\"123456\"}";
   for (char c : request) {

@@ -1,4 +1,3 @@
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,12 +66,8 @@ TEST_F(LoadTest, StalledDevicesDoNotHoldUpOthers) {
   // Devices that opened a connection and went quiet mid-head.
   std::vector<int> stalled;
   for (int i = 0; i < 8; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    int fd = connectLoopback(port);
+    ASSERT_GE(fd, 0);
     std::string partial = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
     ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
     stalled.push_back(fd);

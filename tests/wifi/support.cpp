@@ -23,19 +23,25 @@ std::string HttpReply::header(const std::string& name) const {
   return head.substr(at, head.find("\r\n", at) - at);
 }
 
-HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
-  HttpReply reply;
+int connectLoopback(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  timeval timeout{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     ::close(fd);
-    return reply;
+    return -1;
   }
+  return fd;
+}
+
+HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
+  HttpReply reply;
+  int fd = connectLoopback(port);
+  if (fd < 0) return reply;
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
