@@ -5,12 +5,13 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence starting at `at`, or 0 when invalid.
-std::size_t validSequenceLength(std::string_view bytes, std::size_t at) {
+}  // namespace
+
+int utf8SequenceLength(std::string_view bytes, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char lead = byte(at);
   if (lead < 0x80) return 1;
-  std::size_t length = 0;
+  int length;
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -24,12 +25,14 @@ std::size_t validSequenceLength(std::string_view bytes, std::size_t at) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return -1;
   }
-  if (at + length > bytes.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  for (int k = 1; k < length; ++k) {
+    if (at + k >= bytes.size()) return -k;
+    unsigned char next = byte(at + k);
+    unsigned char min = k == 1 ? low : 0x80;
+    unsigned char max = k == 1 ? high : 0xBF;
+    if (next < min || next > max) return -k;
   }
   return length;
 }
@@ -38,20 +41,20 @@ bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-}  // namespace
-
+// Each byte of an ill-formed sequence is replaced on its own: system texts and
+// paths show one mark per unreadable byte.
 std::string toValidUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::size_t length = validSequenceLength(bytes, at);
-    if (length == 0) {
+    int length = utf8SequenceLength(bytes, at);
+    if (length <= 0) {
       text += kReplacement;
       ++at;
     } else {
-      text.append(bytes.substr(at, length));
-      at += length;
+      text.append(bytes.substr(at, static_cast<std::size_t>(length)));
+      at += static_cast<std::size_t>(length);
     }
   }
   return text;

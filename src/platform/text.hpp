@@ -9,6 +9,13 @@ namespace kuvela::platform {
 // result is always valid UTF-8 (system texts and paths need not be).
 std::string toValidUtf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 sequence starting at bytes[at]; when there is
+// none, the number of bytes that form the longest valid beginning of one (at
+// least 1), negated.
+int utf8SequenceLength(std::string_view bytes, std::size_t at);
+
+bool isAsciiSpace(char c);
+
 // Text without ASCII white space at either end.
 std::string_view trimAsciiSpace(std::string_view text);
 

@@ -2,27 +2,24 @@
 
 #include <vector>
 
+#include "platform/text.hpp"
+
 namespace kuvela::wifi {
 
 namespace {
 
 constexpr std::string_view kTerminator = "\r\n\r\n";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+using platform::isAsciiSpace;
+using platform::trimAsciiSpace;
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> found;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && isSpace(line[i])) ++i;
+    while (i < line.size() && isAsciiSpace(line[i])) ++i;
     std::size_t start = i;
-    while (i < line.size() && !isSpace(line[i])) ++i;
+    while (i < line.size() && !isAsciiSpace(line[i])) ++i;
     if (i > start) found.push_back(line.substr(start, i - start));
   }
   return found;
@@ -43,45 +40,14 @@ int hexValue(char c) {
   return -1;
 }
 
-// Length of the well-formed UTF-8 sequence starting at text[i], or the number
-// of bytes that form the longest valid beginning of one (at least 1) negated.
-int sequenceLength(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(i);
-  if (first < 0x80) return 1;
-  int length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return -k;
-    unsigned char next = byte(i + k);
-    unsigned char min = k == 1 ? low : 0x80;
-    unsigned char max = k == 1 ? high : 0xBF;
-    if (next < min || next > max) return -k;
-  }
-  return length;
-}
-
 void readHeader(std::string_view line, Request& request) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  std::string name = lowerAscii(trim(line.substr(0, colon)));
-  std::string_view value = trim(line.substr(colon + 1));
+  std::string name = lowerAscii(trimAsciiSpace(line.substr(0, colon)));
+  std::string_view value = trimAsciiSpace(line.substr(colon + 1));
   if (name == "authorization") {
     if (value.size() > 6 && (value.substr(0, 7) == "Bearer " || value.substr(0, 7) == "bearer ")) {
-      request.token = std::string(trim(value.substr(7)));
+      request.token = std::string(trimAsciiSpace(value.substr(7)));
     }
   } else if (name == "content-length") {
     request.contentLength = parseContentLength(value);
@@ -95,7 +61,7 @@ std::string utf8Lossy(std::string_view bytes) {
   text.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    int length = sequenceLength(bytes, i);
+    int length = platform::utf8SequenceLength(bytes, i);
     if (length > 0) {
       text.append(bytes.substr(i, static_cast<std::size_t>(length)));
       i += static_cast<std::size_t>(length);
