@@ -39,6 +39,30 @@ TEST(ValidUtf8, ReplacesEachInvalidSequenceAndKeepsValidText) {
   for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.input), c.expected) << c.input;
 }
 
+TEST(Utf8SequenceLength, GivesTheWholeSequenceOrTheValidBeginningNegated) {
+  struct Case {
+    std::string input;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a", 1},
+      {"\xC3\xA9", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x98\x80", 4},
+      {"\xC3", -1},      // truncated after the lead byte
+      {"\xE2\x82", -2},  // truncated after one continuation
+      {"\xE2\x82"
+       "A",
+       -2},                      // broken after one continuation
+      {"\xF0\x9F\x98", -3},      // truncated before the last byte
+      {"\xC0\xAF", -1},          // overlong lead
+      {"\xED\xA0\x80", -1},      // surrogate
+      {"\xF4\x90\x80\x80", -1},  // above U+10FFFF
+      {"\x80", -1},              // stray continuation
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8SequenceLength(c.input, 0), c.expected) << c.input;
+}
+
 TEST(BaseFolders, FollowTheEnvironment) {
   ScopedEnvironment home("HOME", "/home/infirmiere");
   {
