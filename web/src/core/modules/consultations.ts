@@ -2,6 +2,7 @@ import type { ModuleSchema } from '../catalogueTypes';
 import {
   a4Document,
   countAll,
+  computedField,
   countWithStatus,
   notesField,
   num,
@@ -35,14 +36,9 @@ export const consultationsModule: ModuleSchema = {
     requiredField('soignant_nom', 'Infirmier traitant', 'texte'),
     requiredField('montant_attendu', 'Tarif soin', 'montant'),
     requiredField('montant_verse', 'Montant payé', 'montant'),
-    {
-      cle: 'reste_a_payer',
-      libelle: 'Reste dû',
-      type: 'calcule',
-      obligatoire: false,
-      court: true,
-      calcule: (r) => Math.max(0, num(r, 'montant_attendu') - num(r, 'montant_verse')),
-    },
+    computedField('reste_a_payer', 'Reste dû', (r) =>
+      Math.max(0, num(r, 'montant_attendu') - num(r, 'montant_verse')),
+    ),
     requiredField('statut', 'Statut', 'statut', {
       options: ['Traité', 'Observation jour', 'Pansement suivi', 'Référé hôpital'],
     }),

@@ -62,6 +62,11 @@ export function requiredField(
   return { cle, libelle, type, obligatoire: true, court: true, ...extra };
 }
 
+/** A read-only value the form recomputes from the other fields. */
+export function computedField(cle: string, libelle: string, calcule: (record: RecordValues) => number): FieldSpec {
+  return { cle, libelle, type: 'calcule', obligatoire: false, court: true, calcule };
+}
+
 export function notesField(libelle: string): FieldSpec {
   return { cle: 'observations', libelle, type: 'textarea', obligatoire: false, court: false };
 }

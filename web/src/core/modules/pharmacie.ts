@@ -2,6 +2,7 @@ import type { ModuleSchema, RecordValues } from '../catalogueTypes';
 import {
   a4Document,
   countAll,
+  computedField,
   countWithStatus,
   notesField,
   num,
@@ -48,14 +49,9 @@ export const pharmacieModule: ModuleSchema = {
     requiredField('quantite_stock', 'Stock dispo', 'entier'),
     requiredField('seuil_alerte', 'Seuil alerte', 'entier'),
     requiredField('prix_unitaire', 'Tarif cession', 'montant'),
-    {
-      cle: 'valeur_stock',
-      libelle: 'Valeur stock',
-      type: 'calcule',
-      obligatoire: false,
-      court: true,
-      calcule: (r) => Math.max(0, num(r, 'quantite_stock') * num(r, 'prix_unitaire')),
-    },
+    computedField('valeur_stock', 'Valeur stock', (r) =>
+      Math.max(0, num(r, 'quantite_stock') * num(r, 'prix_unitaire')),
+    ),
     requiredField('statut', 'Statut', 'statut', {
       options: ['Disponible', 'Seuil bas', 'Rupture', 'Lot à écarter'],
     }),
