@@ -13,7 +13,7 @@ function ContextBar({ m }: { m: LayoutModel }) {
         <Icon name="chevron" size={18} />
         Retour
       </button>
-      <h2>{spec.titreDefaut}</h2>
+      <h2 class="kuvela-contextbar-title">{spec.titreDefaut}</h2>
       {spec.afficherBoutonAccueil ? (
         <button
           type="button"

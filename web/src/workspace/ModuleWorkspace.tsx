@@ -230,7 +230,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-retour-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
             Retour
           </button>
-          <h2>{contextTitle}</h2>
+          <h2 class="kuvela-contextbar-title">{contextTitle}</h2>
           <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-fermer-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
             {view === 'fiche' ? 'Fermer' : 'Annuler'}
           </button>
