@@ -7,7 +7,7 @@ import {
   type RecordValues,
   type SortDirection,
 } from '../core';
-import { CellContent, RowCheckCell } from './cells';
+import { CellContent, MoreRowsRow, RowCheckCell } from './cells';
 import { columnTotal } from './listing';
 import { useProgressiveRows } from './progressive';
 
@@ -93,11 +93,7 @@ export function PhoneTable(props: PhoneTableProps) {
             </tr>
           );
         })}
-        {hasMore && (
-          <tr ref={sentinel} class="kuvela-ws-more">
-            <td colSpan={columns.length + 2}>…</td>
-          </tr>
-        )}
+        {hasMore && <MoreRowsRow rowRef={sentinel} span={columns.length + 2} />}
       </tbody>
       {rows.length > 0 && amountColumns.length > 0 && (
         <tfoot>

@@ -1,6 +1,6 @@
 import type { FieldSpec, ModuleSchema, RecordValues, SortDirection } from '../core';
 import { Icon } from '../ui';
-import { CellContent, defaultAlign, RowCheckCell } from './cells';
+import { CellContent, defaultAlign, MoreRowsRow, RowCheckCell } from './cells';
 import { allSelected } from './listing';
 import { useProgressiveRows } from './progressive';
 
@@ -95,11 +95,7 @@ export function WideTable(props: WideTableProps) {
               </tr>
             );
           })}
-          {hasMore && (
-            <tr ref={sentinel} class="kuvela-ws-more">
-              <td colSpan={columns.length + 2}>…</td>
-            </tr>
-          )}
+          {hasMore && <MoreRowsRow rowRef={sentinel} span={columns.length + 2} />}
         </tbody>
       </table>
     </div>

@@ -7,6 +7,7 @@ import {
   type FieldSpec,
   type RecordValues,
 } from '../core';
+import type { RefObject } from 'preact';
 
 export function StatusBadge({ status, short = false }: { status: string; short?: boolean }) {
   const colour = statusColour(status) || 'neutre';
@@ -59,5 +60,14 @@ export function RowCheckCell({ label, checked, onToggle }: { label: string; chec
     <td class="kuvela-ws-check">
       <input type="checkbox" aria-label={`Sélectionner ${label}`} checked={checked} onChange={onToggle} />
     </td>
+  );
+}
+
+/** The row under the last rendered one; reaching it renders the next batch. */
+export function MoreRowsRow({ rowRef, span }: { rowRef: RefObject<HTMLTableRowElement>; span: number }) {
+  return (
+    <tr ref={rowRef} class="kuvela-ws-more">
+      <td colSpan={span}>…</td>
+    </tr>
   );
 }
