@@ -68,12 +68,18 @@ std::shared_ptr<CommandTable> tableWithThreads(std::thread::id& workerThread, st
   return table;
 }
 
-TEST(Dispatch, AnswersMalformedCallsRejectionsAndMainThreadCommandsAtOnce) {
+// A table whose "lent" worker command waits for `release`, and the loop its
+// answers come back through.
+class Dispatch : public ::testing::Test {
+ protected:
   std::thread::id worker;
-  std::promise<void> never;
-  auto release = never.get_future();
-  auto table = tableWithThreads(worker, release);
+  std::promise<void> release;
+  std::future<void> released = release.get_future();
+  std::shared_ptr<CommandTable> table = tableWithThreads(worker, released);
   MainLoop loop;
+};
+
+TEST_F(Dispatch, AnswersMalformedCallsRejectionsAndMainThreadCommandsAtOnce) {
   struct Case {
     json call;
     CommandOutcome expected;
@@ -100,12 +106,7 @@ TEST(Dispatch, AnswersMalformedCallsRejectionsAndMainThreadCommandsAtOnce) {
   EXPECT_EQ(worker, std::thread::id());
 }
 
-TEST(Dispatch, WorkerCommandsRunElsewhereAndAnswerOnTheMainThreadInTheirOwnOrder) {
-  std::thread::id worker;
-  std::promise<void> releaseSlow;
-  auto release = releaseSlow.get_future();
-  auto table = tableWithThreads(worker, release);
-  MainLoop loop;
+TEST_F(Dispatch, WorkerCommandsRunElsewhereAndAnswerOnTheMainThreadInTheirOwnOrder) {
   Answer slow;
   Answer fast;
   dispatchCall(table, {{"command", "lent"}, {"args", json::object()}}, recordInto(slow), loop.poster());
@@ -117,7 +118,7 @@ TEST(Dispatch, WorkerCommandsRunElsewhereAndAnswerOnTheMainThreadInTheirOwnOrder
   EXPECT_EQ(fast.outcome.value, "rapide fini");
   EXPECT_FALSE(slow.received);
 
-  releaseSlow.set_value();
+  release.set_value();
   ASSERT_TRUE(loop.runNext());
   ASSERT_TRUE(slow.received);
   EXPECT_EQ(slow.outcome.value, "lent fini");
@@ -125,12 +126,7 @@ TEST(Dispatch, WorkerCommandsRunElsewhereAndAnswerOnTheMainThreadInTheirOwnOrder
   EXPECT_NE(worker, std::this_thread::get_id());
 }
 
-TEST(Dispatch, AWorkerThatBreaksOffAnswersTaskInterrupted) {
-  std::thread::id worker;
-  std::promise<void> unused;
-  auto release = unused.get_future();
-  auto table = tableWithThreads(worker, release);
-  MainLoop loop;
+TEST_F(Dispatch, AWorkerThatBreaksOffAnswersTaskInterrupted) {
   Answer answer;
   dispatchCall(table, {{"command", "panne"}, {"args", json::object()}}, recordInto(answer), loop.poster());
   ASSERT_TRUE(loop.runNext());
