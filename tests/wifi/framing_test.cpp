@@ -119,11 +119,7 @@ TEST_F(FramingTest, HeadSplitAcrossManySmallWritesIsStillRead) {
     ASSERT_EQ(::send(fd, &c, 1, MSG_NOSIGNAL), 1);
     if (c == '\n') ::usleep(2000);
   }
-  std::string received;
-  char buffer[4096];
-  ssize_t count;
-  while ((count = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-    received.append(buffer, static_cast<std::size_t>(count));
+  std::string received = receiveAll(fd);
   ::close(fd);
   EXPECT_EQ(received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << received;
 }

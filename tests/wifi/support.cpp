@@ -36,6 +36,15 @@ int connectLoopback(std::uint16_t port) {
   return fd;
 }
 
+std::string receiveAll(int fd) {
+  std::string received;
+  char buffer[65536];
+  ssize_t count;
+  while ((count = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+    received.append(buffer, static_cast<std::size_t>(count));
+  return received;
+}
+
 HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
   HttpReply reply;
   int fd = connectLoopback(port);
@@ -49,11 +58,7 @@ HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
     sent += static_cast<std::size_t>(count);
   }
   ::shutdown(fd, SHUT_WR);
-  std::string received;
-  char buffer[65536];
-  ssize_t count;
-  while ((count = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-    received.append(buffer, static_cast<std::size_t>(count));
+  std::string received = receiveAll(fd);
   ::close(fd);
   auto headEnd = received.find("\r\n\r\n");
   if (headEnd == std::string::npos) return reply;

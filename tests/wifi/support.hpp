@@ -23,6 +23,8 @@ struct HttpReply {
 // Real loopback connections to the server under test.
 // A socket connected to 127.0.0.1:port, or -1 once it is closed again after a refused connect.
 int connectLoopback(std::uint16_t port);
+// Every byte the peer sends until it closes (or a receive times out).
+std::string receiveAll(int fd);
 HttpReply sendRaw(std::uint16_t port, const std::string& bytes);
 HttpReply get(std::uint16_t port, const std::string& target, const std::string& token = {});
 HttpReply post(std::uint16_t port, const std::string& target, const Json& body,
