@@ -1,8 +1,7 @@
 import 'fake-indexeddb/auto';
 import { createHash } from 'node:crypto';
-import { deleteDB } from 'idb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, DATABASE_NAME, getDatabase, JOURNAL_STORE } from './db';
+import { getDatabase, JOURNAL_STORE } from './db';
 import {
   appendAuditEntry,
   GENESIS_HASH,
@@ -10,18 +9,11 @@ import {
   verifyAuditChain,
   type AuditEntry,
 } from './journal';
+import { journalEntries, resetDatabase } from './testSupport';
 
-beforeEach(async () => {
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
-});
+beforeEach(resetDatabase);
 
 afterEach(() => vi.useRealTimers());
-
-async function storedEntries(): Promise<AuditEntry[]> {
-  const db = await getDatabase();
-  return (await db.getAllFromIndex(JOURNAL_STORE, 'horodatage')) as AuditEntry[];
-}
 
 // One second apart, so that a test can move an entry in time without
 // passing its neighbours.
@@ -47,7 +39,7 @@ describe('appendAuditEntry', () => {
     expect(first.hash_courant).toBe(createHash('sha256').update(text).digest('hex'));
     expect(first.horodatage).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(second.hash_precedent).toBe(first.hash_courant);
-    expect(await storedEntries()).toEqual([first, second]);
+    expect(await journalEntries()).toEqual([first, second]);
   });
 
   it('keeps append order when every append falls in the same millisecond', async () => {
@@ -57,7 +49,7 @@ describe('appendAuditEntry', () => {
       Array.from({ length: 40 }, (_, i) => appendAuditEntry('admin', 'CREATION', `t:${i}`, `n=${i}`)),
     );
 
-    const stored = await storedEntries();
+    const stored = await journalEntries();
     expect(stored.map((e) => e.cible)).toEqual(appended.map((e) => e.cible));
     expect(stored.map((e) => e.cible)).toEqual(Array.from({ length: 40 }, (_, i) => `t:${i}`));
     expect(new Set(stored.map((e) => e.hash_precedent)).size).toBe(40);

@@ -1,13 +1,10 @@
 import 'fake-indexeddb/auto';
-import { deleteDB } from 'idb';
 import { beforeEach, expect, it } from 'vitest';
-import { closeDatabase, DATABASE_NAME } from './db';
+import { closeDatabase } from './db';
 import { readAccounts, readMeta, readSetting, writeAccount, writeMeta, writeSetting } from './settings';
+import { resetDatabase } from './testSupport';
 
-beforeEach(async () => {
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
-});
+beforeEach(resetDatabase);
 
 it('keeps settings, meta values and accounts apart and across reconnections', async () => {
   expect(await readSetting('structure')).toBeUndefined();

@@ -1,17 +1,14 @@
 import 'fake-indexeddb/auto';
-import { deleteDB } from 'idb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyFormulas, MODULES } from './catalogue';
 import {
   ACCOUNTS_STORE,
-  closeDatabase,
-  DATABASE_NAME,
   getDatabase,
   JOURNAL_STORE,
   META_STORE,
   SETTINGS_STORE,
 } from './db';
-import { appendAuditEntry, verifyAuditChain, type AuditEntry } from './journal';
+import { appendAuditEntry, verifyAuditChain } from './journal';
 import {
   applyTombstones,
   clearSamples,
@@ -25,25 +22,18 @@ import {
   writeRecord,
   type Record,
 } from './store';
+import { journalEntries, resetDatabase } from './testSupport';
 import { TOMBSTONES_KEY } from './tombstones';
 
 const SOINS = 'consultations_soins';
 const CAISSE = 'caisse_centre_soins';
 
-beforeEach(async () => {
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
-});
+beforeEach(resetDatabase);
 
 afterEach(() => vi.restoreAllMocks());
 
-async function journal(): Promise<AuditEntry[]> {
-  const db = await getDatabase();
-  return (await db.getAllFromIndex(JOURNAL_STORE, 'horodatage')) as AuditEntry[];
-}
-
 async function journalLines(): Promise<string[]> {
-  return (await journal()).map((e) => `${e.utilisateur} ${e.action} ${e.cible} ${e.details}`);
+  return (await journalEntries()).map((e) => `${e.utilisateur} ${e.action} ${e.cible} ${e.details}`);
 }
 
 async function stored(table: string, id: string): Promise<Record | undefined> {
@@ -158,7 +148,7 @@ describe('writeRecord', () => {
     await expect(deleteRecords(table, ['x'], 'collab_wifi')).rejects.toThrow(/Table inconnue/);
     const db = await getDatabase();
     expect(await db.count(ACCOUNTS_STORE)).toBe(0);
-    expect(await journal()).toEqual([]);
+    expect(await journalEntries()).toEqual([]);
     expect(await readTombstones()).toEqual([]);
   });
 
@@ -194,7 +184,7 @@ describe('deleteRecords', () => {
 
   it('writes nothing for an empty list', async () => {
     expect(await deleteRecords(SOINS, [], 'admin')).toBe(0);
-    expect(await journal()).toEqual([]);
+    expect(await journalEntries()).toEqual([]);
   });
 
   it('keeps the 2000 latest markers, updating a repeated pair in place', async () => {
@@ -301,11 +291,11 @@ describe('mergeTombstones and applyTombstones', () => {
   });
 
   it('skips markers outside the module tables but keeps them', async () => {
-    const before = await journal();
+    const before = await journalEntries();
     const count = await applyTombstones([marker('comptes', 'u1'), marker(SOINS, '')], 'admin');
 
     expect(count).toBe(0);
-    expect(await journal()).toEqual(before);
+    expect(await journalEntries()).toEqual(before);
     expect((await readTombstones()).map((t) => t.table)).toEqual(['comptes', SOINS]);
   });
 });
@@ -400,7 +390,7 @@ describe('restoreStoreData', () => {
 
   it('leaves everything as it was when a row cannot be stored', async () => {
     await seed();
-    const before = await journal();
+    const before = await journalEntries();
     const payloads = [
       { [SOINS]: [row('s1')], [CAISSE]: [row('c1'), { montant: 5 }] },
       // Passes the identifier check but fails inside the transaction,
@@ -413,7 +403,7 @@ describe('restoreStoreData', () => {
       expect((await readRecords(CAISSE)).map((r) => r.id)).toEqual(['avant-caisse']);
       const db = await getDatabase();
       expect(await db.get(SETTINGS_STORE, 'structure')).toBeUndefined();
-      expect(await journal()).toEqual(before);
+      expect(await journalEntries()).toEqual(before);
     }
   });
 
