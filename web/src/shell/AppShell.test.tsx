@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { deleteDB } from 'idb';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { closeDatabase, DATABASE_NAME, readLatestAuditEntries, writeAccount, writeRecord } from '../core';
+import { readLatestAuditEntries, writeAccount, writeRecord } from '../core';
+import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner } from './data';
 import { defaultProfile } from './profile';
@@ -19,8 +19,7 @@ async function ownerSignedIn() {
 beforeEach(async () => {
   localStorage.clear();
   sessionStorage.clear();
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
+  await resetDatabase();
 });
 afterEach(cleanup);
 

@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
-import { deleteDB } from 'idb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, DATABASE_NAME, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { closeDatabase, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { resetDatabase } from '../core/testSupport';
 import { defaultProfile, ShellContext, type ShellApi } from '../shell';
 import { permissionsOf } from '../team';
 import { ModuleWorkspace } from './ModuleWorkspace';
@@ -65,8 +65,7 @@ async function fillConsultation() {
 
 beforeEach(async () => {
   localStorage.clear();
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
+  await resetDatabase();
 });
 afterEach(cleanup);
 

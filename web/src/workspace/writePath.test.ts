@@ -1,15 +1,13 @@
 import 'fake-indexeddb/auto';
-import { deleteDB } from 'idb';
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
-  closeDatabase,
-  DATABASE_NAME,
   deleteRecords,
   readLatestAuditEntries,
   readRecords,
   writeRecord,
   type RecordValues,
 } from '../core';
+import { resetDatabase } from '../core/testSupport';
 import {
   CONFLICT_MESSAGE,
   DELETE_REFUSED_MESSAGE,
@@ -45,10 +43,7 @@ const collaborator = (remote: WriteTarget['remote'], practice = false): WriteTar
   remote,
 });
 
-beforeEach(async () => {
-  await closeDatabase();
-  await deleteDB(DATABASE_NAME);
-});
+beforeEach(resetDatabase);
 
 describe('saving on the main device', () => {
   it('stores through the local store and journals the creation', async () => {
