@@ -185,7 +185,9 @@ TEST_F(FramingTest, SecondStartAppliesTheSnapshotWithoutRebinding) {
 }
 
 TEST_F(FramingTest, StopEndsListeningButKeepsSessions) {
-  startWith(teamSnapshot(kStartMs));
+  // Below the ephemeral range: while the server is stopped, no client connection of a suite running
+  // alongside can be handed this port, so the restart can take it back.
+  startWith(teamSnapshot(kStartMs), static_cast<std::uint16_t>(10000 + (::getpid() % 1000) * 10));
   signIn("awa");
   stopServer(runtime);
   auto status = serverStatus(runtime);

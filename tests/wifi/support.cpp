@@ -190,8 +190,8 @@ void ServerTest::TearDown() {
   std::filesystem::remove_all(dataFolder);
 }
 
-void ServerTest::startWith(const Json& snapshot) {
-  auto started = startServer(runtime, 0, snapshot.dump());
+void ServerTest::startWith(const Json& snapshot, std::uint16_t requestedPort) {
+  auto started = startServer(runtime, requestedPort, snapshot.dump());
   ASSERT_TRUE(started.ok) << started.error;
   port = Json::parse(started.value.get<std::string>())["port"].get<std::uint16_t>();
 }

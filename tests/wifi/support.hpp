@@ -50,7 +50,7 @@ class ServerTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  void startWith(const Json& snapshot);
+  void startWith(const Json& snapshot, std::uint16_t requestedPort = 0);
   std::string signIn(const std::string& identifier, const std::string& pin = "123456",
                      const std::string& password = "secret1");
   void advance(std::int64_t ms) { now += ms; }
