@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "files/base64.hpp"
 #include "files/safe_file_name.hpp"
@@ -17,12 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kOpenableExtensions{".pdf",  ".csv", ".json", ".txt",
                                                               ".html", ".png", ".jpg"};
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 std::filesystem::path savedFilesBaseFolder() {
@@ -32,7 +25,7 @@ std::filesystem::path savedFilesBaseFolder() {
 }
 
 bool isOpenableDocument(const std::filesystem::path& file) {
-  auto extension = lowercase(file.extension().string());
+  auto extension = platform::lowerAscii(file.extension().string());
   return std::find(kOpenableExtensions.begin(), kOpenableExtensions.end(), extension) !=
          kOpenableExtensions.end();
 }

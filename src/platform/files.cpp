@@ -1,13 +1,16 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/random.hpp"
 
 namespace kuvela::platform {
 namespace {
@@ -32,12 +35,10 @@ class FileDescriptor {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+// Short whatever the target's name: a name near the system's 255-byte limit
+// must still get its temporary sibling.
 std::filesystem::path temporarySibling(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
-  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  auto name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-              std::to_string(ticks) + "-" + std::to_string(counter++);
-  return target.parent_path() / name;
+  return target.parent_path() / (".kuvela-" + randomHex(8) + ".tmp");
 }
 
 std::optional<std::string> writeAll(int fd, std::string_view bytes) {
@@ -52,22 +53,47 @@ std::optional<std::string> writeAll(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
+// A rename reaches the disk only with its folder.
+std::optional<std::string> syncFolder(const std::filesystem::path& folder) {
+  FileDescriptor directory(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return errorText(errno);
+  if (fsync(directory.get()) != 0) return errorText(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> createFoldersOwnerOnly(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return std::nullopt;
+  if (auto failure = createFoldersOwnerOnly(folder.parent_path())) return failure;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errorText(errno);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<std::string> createFolders(const std::filesystem::path& folder) {
+std::optional<std::string> createFolders(const std::filesystem::path& folder, Access access) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
+  if (access == Access::OwnerOnly) {
+    if (auto failure = createFoldersOwnerOnly(folder)) return failure;
+  } else {
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+  }
   if (!std::filesystem::is_directory(folder, error)) return errorText(ENOTDIR);
   return std::nullopt;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                               Access access) {
+  if (access == Access::OwnerOnly) {
+    if (auto failure = createFolders(target.parent_path(), access)) return failure;
+  }
+  mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = temporarySibling(target);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return errorText(errno);
   }
   if (fd < 0) return errorText(EEXIST);
@@ -76,8 +102,22 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& targ
   if (!failure && fsync(file.get()) != 0) failure = errorText(errno);
   if (file.closeNow() != 0 && !failure) failure = errorText(errno);
   if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errorText(errno);
-  if (failure) unlink(temporary.c_str());
-  return failure;
+  if (failure) {
+    unlink(temporary.c_str());
+    return failure;
+  }
+  return syncFolder(target.parent_path());
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return content.str();
 }
 
 }  // namespace kuvela::platform

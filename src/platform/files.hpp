@@ -7,13 +7,22 @@
 
 namespace kuvela::platform {
 
+// Who may read what the host writes: documents are the user's to share;
+// the Wi-Fi server's state (sessions, applied changes) is its owner's only.
+enum class Access { Shared, OwnerOnly };
+
 // Each answers the system error text on failure, nothing on success.
 
 // Creates the folder and every missing parent.
-std::optional<std::string> createFolders(const std::filesystem::path& folder);
+std::optional<std::string> createFolders(const std::filesystem::path& folder, Access access = Access::Shared);
 
-// Writes the bytes into a temporary file beside `target`, then renames it over
-// `target`, so a crash never leaves a half-written file under the final name.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// Writes the bytes into a short-named temporary file beside `target`, syncs
+// it, renames it over `target` and syncs the folder, so that neither a crash
+// nor a power cut leaves an empty or half-written file under the final name.
+// An OwnerOnly file also gets its missing folders created, owner-only.
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                               Access access = Access::Shared);
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace kuvela::platform

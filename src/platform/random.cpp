@@ -4,12 +4,13 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <vector>
+
+#include "platform/text.hpp"
 
 namespace kuvela::platform {
 
 std::string randomHex(std::size_t count) {
-  std::vector<unsigned char> bytes(count);
+  std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
     ssize_t got = ::getrandom(bytes.data() + filled, count - filled, 0);
@@ -19,14 +20,7 @@ std::string randomHex(std::size_t count) {
     }
     filled += static_cast<std::size_t>(got);
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(count * 2);
-  for (unsigned char byte : bytes) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0x0f]);
-  }
-  return text;
+  return hexEncode(bytes);
 }
 
 }  // namespace kuvela::platform

@@ -87,6 +87,10 @@ std::string Socket::peerAddress() const {
   return text;
 }
 
+void Socket::shutdownBoth() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 SocketResult listenTcp(std::uint16_t port) {
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return {Socket(), lastErrorText()};
@@ -119,9 +123,16 @@ bool makeNonBlocking(Socket& socket, std::string& error) {
   return true;
 }
 
-Socket acceptConnection(const Socket& listener, int timeoutMs) {
-  if (!waitFor(listener.fd(), POLLIN, timeoutMs)) return Socket();
-  return Socket(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+Accepted acceptConnection(const Socket& listener, int timeoutMs) {
+  if (!waitFor(listener.fd(), POLLIN, timeoutMs)) return {};
+  int fd;
+  do {
+    fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return {Socket(fd), false};
+  // Another waiter took it, or the peer gave up before we got to it.
+  bool gone = errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED;
+  return {Socket(), !gone};
 }
 
 std::optional<std::string> outgoingAddressTowards(const std::string& ipv4, std::uint16_t port) {

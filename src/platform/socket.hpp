@@ -33,6 +33,10 @@ class Socket {
   // Dotted IPv4 (or IPv6 text) of the connected peer, empty when unknown.
   std::string peerAddress() const;
 
+  // Ends both directions at once: a thread waiting on this socket wakes up
+  // and reads the end of the stream. The descriptor stays open.
+  void shutdownBoth();
+
  private:
   int fd_ = -1;
 };
@@ -50,9 +54,14 @@ std::optional<std::uint16_t> localPort(const Socket& socket, std::string& error)
 
 bool makeNonBlocking(Socket& socket, std::string& error);
 
+struct Accepted {
+  Socket connection;    // valid when a connection was taken
+  bool failed = false;  // the system refused to accept (descriptors or buffers exhausted...)
+};
+
 // Waits up to timeoutMs for a pending connection on a non-blocking listener
-// and takes it; the answer is not valid when none came.
-Socket acceptConnection(const Socket& listener, int timeoutMs);
+// and takes it. Neither valid nor failed: nothing came in time.
+Accepted acceptConnection(const Socket& listener, int timeoutMs);
 
 // The local IPv4 address the system would use to reach ipv4:port. A UDP
 // connect only chooses the route; nothing is sent.

@@ -19,4 +19,11 @@ bool isAsciiSpace(char c);
 // Text without ASCII white space at either end.
 std::string_view trimAsciiSpace(std::string_view text);
 
+// Only A-Z change: identifiers, header names and extensions are compared
+// this way whatever the process's locale.
+std::string lowerAscii(std::string_view text);
+
+// Each byte as two lower-case hexadecimal digits.
+std::string hexEncode(std::string_view bytes);
+
 }  // namespace kuvela::platform

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/command_table.hpp"
-#include "platform/private_file.hpp"
+#include "platform/files.hpp"
 #include "wifi/commands.hpp"
 
 namespace {

@@ -7,12 +7,6 @@
 
 namespace kuvela::wifi {
 
-inline constexpr std::int64_t kAttemptWindowMs = 15 * 60 * 1000;
-inline constexpr std::size_t kMaxFailuresPerIdentifier = 5;
-inline constexpr std::size_t kMaxFailuresPerAddress = 20;
-
-inline const std::string kTooManyAttempts = "Trop de tentatives échouées. Réessayez dans 15 minutes.";
-
 // Failed sign-in and join attempts of the last 15 minutes, per key (an
 // identifier or a client address). A key with `limit` failures in that window
 // is refused until the oldest of them leaves it.

@@ -1,8 +1,9 @@
 #include "wifi/commands.hpp"
 
-#include "wifi/exchange.hpp"
+#include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
-#include "wifi/sessions.hpp"
+#include "wifi/session_rules.hpp"
+#include "wifi/snapshot.hpp"
 
 namespace kuvela::wifi {
 

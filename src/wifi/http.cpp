@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/text.hpp"
+#include "wifi/limits.hpp"
 
 namespace kuvela::wifi {
 
@@ -10,7 +11,9 @@ namespace {
 
 constexpr std::string_view kTerminator = "\r\n\r\n";
 
+using limits::kMaxBody;
 using platform::isAsciiSpace;
+using platform::lowerAscii;
 using platform::trimAsciiSpace;
 
 std::vector<std::string_view> words(std::string_view line) {
@@ -23,14 +26,6 @@ std::vector<std::string_view> words(std::string_view line) {
     if (i > start) found.push_back(line.substr(start, i - start));
   }
   return found;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
 }
 
 int hexValue(char c) {
@@ -51,6 +46,10 @@ void readHeader(std::string_view line, Request& request) {
     }
   } else if (name == "content-length") {
     request.contentLength = parseContentLength(value);
+  } else if (name == "if-none-match") {
+    // Repeated fields form one list.
+    if (!request.ifNoneMatch.empty()) request.ifNoneMatch += ", ";
+    request.ifNoneMatch += value;
   }
 }
 
@@ -131,15 +130,15 @@ std::optional<Request> parseHead(std::string_view rawHead) {
 std::optional<Request> readRequest(const ReadChunk& read) {
   std::string buffer;
   std::size_t headEnd = std::string::npos;
-  char chunk[kReadChunk];
+  char chunk[limits::kReadChunk];
   while (true) {
-    std::size_t got = read(chunk, sizeof(chunk));
+    std::size_t got = read(chunk, sizeof(chunk), ReadPhase::Head);
     if (got == 0) return std::nullopt;
     std::size_t searchFrom = buffer.size() >= 3 ? buffer.size() - 3 : 0;
     buffer.append(chunk, got);
     headEnd = buffer.find(kTerminator, searchFrom);
     if (headEnd != std::string::npos) break;
-    if (buffer.size() > kMaxHead) return std::nullopt;
+    if (buffer.size() > limits::kMaxHead) return std::nullopt;
   }
   headEnd += kTerminator.size();
   auto request = parseHead(std::string_view(buffer).substr(0, headEnd));
@@ -147,7 +146,7 @@ std::optional<Request> readRequest(const ReadChunk& read) {
 
   request->body = buffer.substr(headEnd);
   while (request->body.size() < request->contentLength) {
-    std::size_t got = read(chunk, sizeof(chunk));
+    std::size_t got = read(chunk, sizeof(chunk), ReadPhase::Body);
     if (got == 0) break;
     request->body.append(chunk, got);
   }
@@ -161,6 +160,8 @@ std::string reasonPhrase(int status) {
       return "OK";
     case 204:
       return "No Content";
+    case 304:
+      return "Not Modified";
     case 400:
       return "Bad Request";
     case 401:
@@ -179,22 +180,39 @@ std::string reasonPhrase(int status) {
 }
 
 std::string serialise(const Response& response) {
-  std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) +
-                     "\r\nContent-Type: " + response.contentType +
-                     "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-  text += response.body;
+  std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status);
+  // A 304 has no body, so it describes none.
+  if (response.status != 304) {
+    text += "\r\nContent-Type: " + response.contentType +
+            "\r\nContent-Length: " + std::to_string(response.body.size());
+  }
+  if (!response.etag.empty()) text += "\r\nETag: " + response.etag;
+  text += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  if (response.status != 304) text += response.body;
   return text;
 }
 
+bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view etag) {
+  while (!ifNoneMatch.empty()) {
+    auto comma = ifNoneMatch.find(',');
+    std::string_view candidate = trimAsciiSpace(ifNoneMatch.substr(0, comma));
+    // A weak tag matches its strong form for this comparison.
+    if (candidate.starts_with("W/")) candidate.remove_prefix(2);
+    if (candidate == "*" || candidate == etag) return true;
+    if (comma == std::string_view::npos) break;
+    ifNoneMatch.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 Response jsonAnswer(int status, const Json& body) {
-  return {status, "application/json; charset=utf-8", compact(body)};
+  return {status, "application/json; charset=utf-8", compact(body), {}};
 }
 
 Response refusal(int status, const std::string& message) {
   return jsonAnswer(status, Json{{"ok", false}, {"erreur", message}});
 }
 
-Response textAnswer(int status, std::string body) { return {status, "text/plain", std::move(body)}; }
+Response textAnswer(int status, std::string body) { return {status, "text/plain", std::move(body), {}}; }
 
 }  // namespace kuvela::wifi

@@ -10,16 +10,12 @@
 
 namespace kuvela::wifi {
 
-// Reading limits of one request.
-inline constexpr std::size_t kReadChunk = 4096;
-inline constexpr std::size_t kMaxHead = 65535;
-inline constexpr std::size_t kMaxBody = 4194304;
-
 struct Request {
   std::string method;
-  std::string path;   // decoded
-  std::string query;  // raw, after the first "?"
-  std::string token;  // from "Authorization: Bearer ...", empty when none
+  std::string path;         // decoded
+  std::string query;        // raw, after the first "?"
+  std::string token;        // from "Authorization: Bearer ...", empty when none
+  std::string ifNoneMatch;  // entity tags of "If-None-Match", empty when none
   std::size_t contentLength = 0;
   std::string body;
   std::string clientAddress;
@@ -29,10 +25,14 @@ struct Response {
   int status = 200;
   std::string contentType;
   std::string body;
+  std::string etag;  // quoted; sent as "ETag" when not empty
 };
 
+// What a read is for: the head has a shorter deadline than the whole request.
+enum class ReadPhase { Head, Body };
+
 // Reads at most size bytes into buffer; zero means nothing more will come.
-using ReadChunk = std::function<std::size_t(char* buffer, std::size_t size)>;
+using ReadChunk = std::function<std::size_t(char* buffer, std::size_t size, ReadPhase phase)>;
 
 // One whole request, or nothing when it must be dropped without an answer.
 std::optional<Request> readRequest(const ReadChunk& read);
@@ -47,6 +47,9 @@ std::size_t parseContentLength(std::string_view value);
 
 std::string reasonPhrase(int status);
 std::string serialise(const Response& response);
+
+// Whether an "If-None-Match" value (one tag, a list, or "*") names the tag.
+bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view etag);
 
 Response jsonAnswer(int status, const Json& body);
 Response refusal(int status, const std::string& message);

@@ -1,10 +1,14 @@
 #include "wifi/join.hpp"
 
-#include "wifi/text.hpp"
+#include "platform/text.hpp"
+#include "wifi/limits.hpp"
+#include "wifi/messages.hpp"
 
 namespace kuvela::wifi {
 
 namespace {
+
+using platform::lowerAscii;
 
 const Json* invitedAccount(const WifiState& state, const Json& invitation) {
   std::string accountId = textField(invitation, "collaborateur_id");
@@ -22,11 +26,11 @@ const Json* invitedAccount(const WifiState& state, const Json& invitation) {
 }  // namespace
 
 Response joinRoute(WifiState& state, const Json& body, const std::string& clientAddress) {
-  std::string code = trimmed(textField(body, "code"));
+  std::string code(platform::trimAsciiSpace(textField(body, "code")));
   std::int64_t now = state.now();
   std::string addressKey = "adresse:" + clientAddress;
-  if (state.attempts.blocked(addressKey, kMaxFailuresPerIdentifier, now))
-    return refusal(403, kTooManyAttempts);
+  if (state.attempts.blocked(addressKey, limits::kMaxFailuresPerIdentifier, now))
+    return refusal(403, messages::kTooManyAttempts);
 
   Json* invitation = nullptr;
   for (auto& candidate : state.invitations) {
@@ -37,21 +41,21 @@ Response joinRoute(WifiState& state, const Json& body, const std::string& client
   }
   if (invitation == nullptr) {
     state.attempts.recordFailure(addressKey, now);
-    return refusal(404, "Code d'invitation introuvable sur l'appareil maître.");
+    return refusal(404, messages::kInvitationUnknown);
   }
   std::string status = textField(*invitation, "statut");
-  if (status == "consommee") return refusal(400, "Cette invitation a déjà été utilisée.");
-  if (status == "annulee") return refusal(400, "Cette invitation a été annulée.");
+  if (status == "consommee") return refusal(400, messages::kInvitationConsumed);
+  if (status == "annulee") return refusal(400, messages::kInvitationCancelled);
   auto expiry = integerField(*invitation, "expire_le_ms");
   if (expiry && *expiry > 0 && *expiry < now) {
     (*invitation)["statut"] = "expiree";
     state.invitationsChanged = true;
-    return refusal(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+    return refusal(400, messages::kInvitationExpired);
   }
 
   const Json* account = invitedAccount(state, *invitation);
-  if (account == nullptr) return refusal(404, "Compte collaborateur associé introuvable.");
-  if (!isTrue(*account, "actif")) return refusal(403, "Ce compte collaborateur a été révoqué.");
+  if (account == nullptr) return refusal(404, messages::kInvitedAccountMissing);
+  if (!isTrue(*account, "actif")) return refusal(403, messages::kInvitedAccountRevoked);
 
   (*invitation)["statut"] = "reservee";
   state.invitationsChanged = true;

@@ -1,12 +1,12 @@
 #include "wifi/json_fields.hpp"
 
+#include "wifi/limits.hpp"
+
 namespace kuvela::wifi {
 
 namespace {
 
-// Deeper documents are refused before parsing: records and profiles are flat,
-// and every JSON operation of the library recurses once per level.
-constexpr int kMaxNesting = 64;
+using limits::kMaxNesting;
 
 bool nestingWithinLimit(std::string_view text) {
   int depth = 0;

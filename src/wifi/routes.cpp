@@ -2,12 +2,14 @@
 
 #include <mutex>
 
-#include "platform/private_file.hpp"
-#include "wifi/exchange.hpp"
+#include "assets/assets.hpp"
+#include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "wifi/join.hpp"
-#include "wifi/sessions.hpp"
+#include "wifi/mutations.hpp"
+#include "wifi/sign_in.hpp"
+#include "wifi/snapshot.hpp"
 #include "wifi/state_file.hpp"
-#include "wifi/text.hpp"
 
 namespace kuvela::wifi {
 
@@ -15,8 +17,10 @@ namespace {
 
 const std::string kMarker = "<meta name=\"kuvela-wifi-host\" content=\"1\" />";
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// A segment that could name another folder on some system: "..", a Windows
+// separator or drive letter (\ or :), or a NUL the system would cut at.
+bool leavesFolder(const std::string& segment) {
+  return segment == ".." || segment.find_first_of(std::string("\\:\0", 3)) != std::string::npos;
 }
 
 Response infoRoute(const WifiState& state) {
@@ -45,7 +49,7 @@ std::string withMarker(const std::string& page) {
 Response pageAnswer(const AssetLookup& assets) {
   auto page = findStaticFile("index.html", assets);
   if (!page) return textAnswer(404, "index.html introuvable");
-  return {200, "text/html; charset=utf-8", withMarker(utf8Lossy(page->bytes))};
+  return {200, "text/html; charset=utf-8", withMarker(utf8Lossy(page->bytes)), {}};
 }
 
 Response staticAnswer(const std::string& path, const AssetLookup& assets) {
@@ -56,7 +60,7 @@ Response staticAnswer(const std::string& path, const AssetLookup& assets) {
   if (lastSegment.find('.') == std::string::npos) return pageAnswer(assets);
   auto file = findStaticFile(path, assets);
   if (!file) return textAnswer(404, "Not Found");
-  return {200, std::move(file->contentType), std::move(file->bytes)};
+  return {200, std::move(file->contentType), std::move(file->bytes), {}};
 }
 
 // The answer is built under the state lock; the state file is written after
@@ -74,39 +78,26 @@ Response underLock(WifiRuntime& runtime, Handler handler) {
 
 }  // namespace
 
-std::string contentTypeFor(const std::string& relativePath) {
-  std::string path = lowerAscii(relativePath);
-  if (endsWith(path, ".html")) return "text/html; charset=utf-8";
-  if (path.size() < 3) return "application/octet-stream";
-  if (endsWith(path, ".js") || endsWith(path, ".mjs")) return "application/javascript; charset=utf-8";
-  if (endsWith(path, ".css")) return "text/css; charset=utf-8";
-  if (endsWith(path, ".svg")) return "image/svg+xml";
-  if (endsWith(path, ".png")) return "image/png";
-  if (endsWith(path, ".jpg") || endsWith(path, ".jpeg")) return "image/jpeg";
-  if (endsWith(path, ".json")) return "application/json; charset=utf-8";
-  if (endsWith(path, ".woff2")) return "font/woff2";
-  if (endsWith(path, ".ico")) return "image/x-icon";
-  return "application/octet-stream";
-}
-
 std::optional<StaticFile> readFolderFile(const std::filesystem::path& folder,
                                          const std::string& relativePath) {
-  // Refuse every path that could leave the folder: ".." segments, absolute
-  // paths hidden behind empty segments, and NUL bytes the system would cut at.
+  // Refuse every path that could leave the folder, on this system or another;
+  // empty segments are skipped, so no absolute path can hide behind them.
   std::filesystem::path inside;
   std::size_t start = 0;
   while (start <= relativePath.size()) {
     auto end = relativePath.find('/', start);
     if (end == std::string::npos) end = relativePath.size();
     std::string segment = relativePath.substr(start, end - start);
-    if (segment == ".." || segment.find('\0') != std::string::npos) return std::nullopt;
+    if (leavesFolder(segment)) return std::nullopt;
     if (!segment.empty() && segment != ".") inside /= segment;
     start = end + 1;
   }
   if (inside.empty()) return std::nullopt;
   auto bytes = platform::readWholeFile(folder / inside);
   if (!bytes) return std::nullopt;
-  return StaticFile{std::move(*bytes), contentTypeFor(relativePath)};
+  // The same types as the page's files served from the executable.
+  return StaticFile{std::move(*bytes),
+                    std::string(assets::contentTypeFor(platform::lowerAscii(relativePath)))};
 }
 
 std::optional<StaticFile> findStaticFile(const std::string& path, const AssetLookup& assets) {
@@ -144,7 +135,8 @@ Response dispatch(const Request& request, WifiRuntime& runtime) {
     return underLock(runtime, [&](WifiState& state) { return logoutRoute(state, request.token); });
   }
   if (method == "GET" && path == "/api/wifi/snapshot") {
-    return underLock(runtime, [&](WifiState& state) { return snapshotRoute(state, request.token); });
+    return underLock(
+        runtime, [&](WifiState& state) { return snapshotRoute(state, request.token, request.ifNoneMatch); });
   }
   if (method == "POST" && path == "/api/wifi/mutate") {
     return underLock(

@@ -20,6 +20,4 @@ std::optional<StaticFile> findStaticFile(const std::string& path, const AssetLoo
 std::optional<StaticFile> readFolderFile(const std::filesystem::path& folder,
                                          const std::string& relativePath);
 
-std::string contentTypeFor(const std::string& relativePath);
-
 }  // namespace kuvela::wifi

@@ -1,21 +1,20 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/socket.hpp"
 #include "wifi/assets.hpp"
+#include "wifi/connection_pool.hpp"
 #include "wifi/state.hpp"
 
 namespace kuvela::wifi {
 
 // The one shared server object of the process: a running flag and the whole
-// state behind one mutex. Created stopped, before the window opens.
+// state behind one mutex. Created stopped, before the window opens. When it
+// goes, at the end of the process, connections still open are ended at once:
+// a device in the middle of a request cannot keep the process alive.
 class WifiRuntime {
  public:
   explicit WifiRuntime(AssetLookup assets = {});
@@ -28,19 +27,9 @@ class WifiRuntime {
   WifiState state;
   const AssetLookup assets;
 
-  // Server threads: the accept thread of the last start, and the connection
-  // threads. Accepted sockets wait in `waiting` for a free connection thread;
-  // there are at most a fixed number of those, started when needed and kept
-  // for the next connections until the runtime goes (see server.cpp).
+  // The accept thread of the last start, and the threads serving connections.
   std::thread acceptThread;
-  std::mutex connectionsMutex;
-  std::condition_variable connectionsChanged;
-  std::condition_variable connectionWaiting;
-  std::deque<platform::Socket> waiting;
-  int activeConnections = 0;
-  std::vector<std::thread> connectionThreads;
-  int idleThreads = 0;
-  bool closing = false;
+  ConnectionPool connections;
 };
 
 // Outcome of a command: a JSON value, or one French error text.

@@ -2,24 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/socket.hpp"
-#include "wifi/exchange.hpp"
+#include "wifi/limits.hpp"
 #include "wifi/routes.hpp"
-#include "wifi/sessions.hpp"
+#include "wifi/session_rules.hpp"
+#include "wifi/snapshot.hpp"
 #include "wifi/state_file.hpp"
 
 namespace kuvela::wifi {
 
 namespace {
 
-constexpr int kSocketTimeoutMs = 5000;
-// A device that trickles its request byte by byte still lets go of its thread.
-constexpr auto kRequestDeadline = std::chrono::seconds(20);
-// The accept loop looks at the running flag at least this often.
-constexpr int kAcceptPollMs = 30;
-// Connections beyond this wait in the listen backlog until one ends.
-constexpr std::size_t kMaxConnectionThreads = 128;
+using limits::kSocketTimeoutMs;
 
 Json statusOf(WifiState& state, bool active) {
   return Json{{"actif", active},
@@ -30,9 +26,12 @@ Json statusOf(WifiState& state, bool active) {
               {"revision", state.revision}};
 }
 
-void serveConnection(platform::Socket socket, WifiRuntime& runtime) {
-  auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
-  auto read = [&](char* buffer, std::size_t size) -> std::size_t {
+// A device that trickles its head, or its whole request, byte by byte still
+// lets go of its thread by the deadline.
+void serveConnection(platform::Socket& socket, const std::string& address, WifiRuntime& runtime) {
+  auto started = std::chrono::steady_clock::now();
+  auto read = [&](char* buffer, std::size_t size, ReadPhase phase) -> std::size_t {
+    auto deadline = started + (phase == ReadPhase::Head ? limits::kHeadDeadline : limits::kRequestDeadline);
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
@@ -41,77 +40,23 @@ void serveConnection(platform::Socket socket, WifiRuntime& runtime) {
   };
   auto request = readRequest(read);
   if (!request) return;
-  request->clientAddress = socket.peerAddress();
+  request->clientAddress = address;
   Response response = dispatch(*request, runtime);
   socket.sendAll(serialise(response), kSocketTimeoutMs);
 }
 
-bool waitForFreeSlot(WifiRuntime& runtime) {
-  std::unique_lock lock(runtime.connectionsMutex);
-  while (runtime.activeConnections >= static_cast<int>(kMaxConnectionThreads)) {
-    runtime.connectionsChanged.wait_for(lock, std::chrono::milliseconds(kAcceptPollMs));
-    if (!runtime.running) return false;
-  }
-  return true;
-}
-
-// Serves waiting connections one after the other, until the runtime closes
-// and nothing waits any more.
-void connectionThread(WifiRuntime& runtime) {
-  std::unique_lock lock(runtime.connectionsMutex);
-  while (true) {
-    ++runtime.idleThreads;
-    runtime.connectionWaiting.wait(lock, [&] { return !runtime.waiting.empty() || runtime.closing; });
-    --runtime.idleThreads;
-    if (runtime.waiting.empty()) break;
-    platform::Socket socket = std::move(runtime.waiting.front());
-    runtime.waiting.pop_front();
-    lock.unlock();
-    try {
-      serveConnection(std::move(socket), runtime);
-    } catch (...) {
-      // A failed answer (memory, a thread resource) only loses this connection.
-    }
-    lock.lock();
-    --runtime.activeConnections;
-    runtime.connectionsChanged.notify_all();
-  }
-}
-
-// Wakes an idle connection thread, or starts one when none is idle. The
-// wake-up happens after the lock is released, so the woken thread does not
-// block on it at once. Runs on the accept thread, the only one that starts
-// connection threads.
-void handOver(platform::Socket socket, WifiRuntime& runtime) {
-  bool startThread = false;
-  {
-    std::lock_guard lock(runtime.connectionsMutex);
-    ++runtime.activeConnections;
-    runtime.waiting.push_back(std::move(socket));
-    startThread = static_cast<int>(runtime.waiting.size()) > runtime.idleThreads &&
-                  runtime.connectionThreads.size() < kMaxConnectionThreads;
-  }
-  if (!startThread) {
-    runtime.connectionWaiting.notify_one();
-    return;
-  }
-  try {
-    runtime.connectionThreads.emplace_back(connectionThread, std::ref(runtime));
-  } catch (const std::system_error&) {
-    // Waiting connections go to the threads already running; with none, they are dropped.
-    std::lock_guard lock(runtime.connectionsMutex);
-    if (runtime.connectionThreads.empty()) {
-      runtime.activeConnections -= static_cast<int>(runtime.waiting.size());
-      runtime.waiting.clear();
-    }
-  }
-}
-
 void acceptLoop(platform::Socket listener, WifiRuntime& runtime) {
   while (runtime.running) {
-    if (!waitForFreeSlot(runtime)) break;
-    platform::Socket connection = platform::acceptConnection(listener, kAcceptPollMs);
-    if (connection.valid()) handOver(std::move(connection), runtime);
+    if (!runtime.connections.waitForRoom(runtime.running)) break;
+    auto accepted = platform::acceptConnection(listener, limits::kAcceptPollMs);
+    if (accepted.failed) {
+      // Out of descriptors or buffers: the connection stays pending and the
+      // listener keeps saying so, so waiting on it again would spin.
+      std::this_thread::sleep_for(std::chrono::milliseconds(limits::kAcceptFailurePauseMs));
+    } else if (accepted.connection.valid()) {
+      std::string address = accepted.connection.peerAddress();
+      runtime.connections.admit(std::move(accepted.connection), std::move(address));
+    }
   }
 }
 
@@ -130,17 +75,16 @@ bool usableAnnouncedAddress(const std::string& ip) {
 
 }  // namespace
 
-WifiRuntime::WifiRuntime(AssetLookup lookup) : assets(std::move(lookup)) {}
+WifiRuntime::WifiRuntime(AssetLookup lookup)
+    : assets(std::move(lookup)),
+      connections([this](platform::Socket& connection, const std::string& address) {
+        serveConnection(connection, address, *this);
+      }) {}
 
 WifiRuntime::~WifiRuntime() {
   running = false;
   if (acceptThread.joinable()) acceptThread.join();
-  {
-    std::lock_guard lock(connectionsMutex);
-    closing = true;
-  }
-  connectionWaiting.notify_all();
-  for (auto& thread : connectionThreads) thread.join();
+  connections.close();
 }
 
 std::string announcedAddress() {

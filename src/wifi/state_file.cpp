@@ -1,44 +1,16 @@
 #include "wifi/state_file.hpp"
 
+#include "files/safe_file_name.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "platform/private_file.hpp"
 
 namespace kuvela::wifi {
-
-namespace {
-
-bool allowedInName(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
-         c == '-' || c == '.';
-}
-
-}  // namespace
-
-std::string safeFolderName(const std::string& text, const std::string& fallback) {
-  std::string name;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (allowedInName(c)) {
-      name.push_back(static_cast<char>(c));
-      continue;
-    }
-    name.push_back('_');
-    // One "_" per character: skip the continuation bytes of a multi-byte one.
-    if (c >= 0xC0) {
-      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  auto first = name.find_first_not_of(" .");
-  if (first == std::string::npos) return fallback;
-  auto last = name.find_last_not_of(" .");
-  name = name.substr(first, last - first + 1);
-  return name.empty() ? fallback : name;
-}
 
 std::optional<std::filesystem::path> stateFilePath(const WifiState& state) {
   auto data = platform::dataFolder();
   if (!data) return std::nullopt;
-  return *data / "KUVELA" / safeFolderName(state.identifiant_paquet, "com.kuvela.app") / "wifi_state.json";
+  return *data / "KUVELA" / files::safeFileName(state.identifiant_paquet, "com.kuvela.app") /
+         "wifi_state.json";
 }
 
 void LatestContentWriter::stage(std::filesystem::path path, std::string content) {
@@ -53,7 +25,7 @@ void LatestContentWriter::flush() {
     std::lock_guard lock(stagedMutex_);
     next.swap(staged_);
   }
-  if (next) platform::writePrivateFileAtomically(next->first, next->second);
+  if (next) platform::writeFileAtomically(next->first, next->second, platform::Access::OwnerOnly);
 }
 
 void flushStateFile(WifiState& state) { state.stateFile.flush(); }
@@ -70,6 +42,10 @@ void writeStateFile(WifiState& state) {
 void restoreStateFile(WifiState& state) {
   auto path = stateFilePath(state);
   if (!path) return;
+  // A sign-in, sign-out or change whose answer is still on its way has staged
+  // newer content than the file holds, or is writing it right now: the file
+  // must show it before it is read.
+  flushStateFile(state);
   auto text = platform::readWholeFile(*path);
   if (!text) return;
   auto content = parseJson(*text);

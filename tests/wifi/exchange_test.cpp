@@ -1,7 +1,7 @@
-#include "wifi/exchange.hpp"
-
 #include "support.hpp"
+#include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
+#include "wifi/snapshot.hpp"
 
 namespace kuvela::wifi {
 namespace {
@@ -195,7 +195,7 @@ TEST_F(ExchangeTest, SnapshotRouteAnswersCompactSortedJson) {
   EXPECT_EQ(answer["structure"]["nomOrganisme"], "Centre de Santé Espoir");
 }
 
-TEST_F(ExchangeTest, AppliedIdsAreCutToTheThousandLatestAfterAnUpsert) {
+TEST_F(ExchangeTest, AppliedIdsAreCutToTheThousandLatestAfterDeletionsAndUpserts) {
   for (int i = 0; i < 1003; ++i) {
     Json body = {
         {"op_uuid", "d" + std::to_string(i)}, {"type", "delete"}, {"table", "pharmacie"}, {"id", "p"}};
@@ -203,7 +203,8 @@ TEST_F(ExchangeTest, AppliedIdsAreCutToTheThousandLatestAfterAnUpsert) {
   }
   {
     std::lock_guard lock(runtime.mutex);
-    EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1003u);
+    EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1000u);
+    EXPECT_EQ(runtime.state.applied_op_uuids.front(), "d3");
   }
   upsert(awa, "last", consultation("c1", "x"));
   std::lock_guard lock(runtime.mutex);

@@ -7,6 +7,7 @@
 
 #include "support.hpp"
 #include "wifi/http.hpp"
+#include "wifi/limits.hpp"
 #include "wifi/server.hpp"
 
 namespace kuvela::wifi {
@@ -255,16 +256,17 @@ TEST(PageFiles, NoPageAtAll) {
 }
 
 TEST(RequestParsing, ContentLengthForms) {
-  const std::vector<std::pair<std::string, std::size_t>> cases = {{"12", 12},
-                                                                  {"+12", 12},
-                                                                  {"-5", 0},
-                                                                  {"abc", 0},
-                                                                  {"", 0},
-                                                                  {"+", 0},
-                                                                  {"1 2", 0},
-                                                                  {"99999999", kMaxBody},
-                                                                  {"99999999999999999999999999", kMaxBody},
-                                                                  {"4194304", kMaxBody}};
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"12", 12},
+      {"+12", 12},
+      {"-5", 0},
+      {"abc", 0},
+      {"", 0},
+      {"+", 0},
+      {"1 2", 0},
+      {"99999999", limits::kMaxBody},
+      {"99999999999999999999999999", limits::kMaxBody},
+      {"4194304", limits::kMaxBody}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseContentLength(text), expected) << text;
 }
 
@@ -285,7 +287,7 @@ TEST(RequestParsing, InputSplitAtEveryPointReadsTheSameRequest) {
   for (std::size_t split = 1; split < raw.size(); ++split) {
     std::vector<std::string> pieces = {raw.substr(0, split), raw.substr(split)};
     std::size_t next = 0;
-    auto request = readRequest([&](char* buffer, std::size_t size) -> std::size_t {
+    auto request = readRequest([&](char* buffer, std::size_t size, ReadPhase) -> std::size_t {
       if (next == pieces.size()) return 0;
       std::size_t count = std::min(size, pieces[next].size());
       std::copy_n(pieces[next].data(), count, buffer);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support.hpp"
-#include "wifi/exchange.hpp"
+#include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
 
 namespace kuvela::wifi {
@@ -18,6 +18,7 @@ class LoadTest : public ServerTest {};
 TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
   startWith(teamSnapshot(kStartMs));
   std::string token = signIn("awa");
+  // Eight devices of four parallel clients each, within every device's share of connections.
   constexpr int kClients = 32;
   constexpr int kRounds = 12;
   std::atomic<int> unanswered{0};
@@ -25,6 +26,7 @@ TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
   std::vector<std::thread> clients;
   for (int client = 0; client < kClients; ++client) {
     clients.emplace_back([&, client] {
+      std::string from = "127.0.0." + std::to_string(1 + client % 8);
       auto expect = [&](const HttpReply& reply, int status) {
         if (!reply.answered)
           ++unanswered;
@@ -33,21 +35,21 @@ TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
       };
       for (int round = 0; round < kRounds; ++round) {
         std::string op = "op-" + std::to_string(client) + "-" + std::to_string(round);
-        expect(get(port, "/api/wifi/info"), 200);
-        expect(get(port, "/api/wifi/salt?identifiant=awa"), 200);
-        expect(get(port, "/api/wifi/snapshot", token), 200);
+        expect(get(port, "/api/wifi/info", {}, from), 200);
+        expect(get(port, "/api/wifi/salt?identifiant=awa", {}, from), 200);
+        expect(get(port, "/api/wifi/snapshot", token, from), 200);
         expect(post(port, "/api/wifi/mutate",
                     {{"op_uuid", op}, {"type", "upsert"}, {"table", "pharmacie"}, {"record", {{"id", op}}}},
-                    token),
+                    token, from),
                200);
-        expect(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}), 200);
-        expect(post(port, "/api/wifi/logout", Json::object()), 200);
-        expect(sendRaw(port, "OPTIONS / HTTP/1.1\r\n\r\n"), 204);
-        expect(get(port, "/rejoindre-equipe"), 200);
-        expect(sendRaw(port, "PATCH / HTTP/1.1\r\n\r\n"), 405);
+        expect(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}, {}, from), 200);
+        expect(post(port, "/api/wifi/logout", Json::object(), {}, from), 200);
+        expect(sendRaw(port, "OPTIONS / HTTP/1.1\r\n\r\n", from), 204);
+        expect(get(port, "/rejoindre-equipe", {}, from), 200);
+        expect(sendRaw(port, "PATCH / HTTP/1.1\r\n\r\n", from), 405);
         // Garbage and truncated requests are dropped without harming the others.
-        sendRaw(port, "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03");
-        sendRaw(port, "POST /api/wifi/mutate HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n{\"op_uuid\":");
+        sendRaw(port, "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", from);
+        sendRaw(port, "POST /api/wifi/mutate HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n{\"op_uuid\":", from);
         if (round % 4 == 0) pullMutations(runtime);
       }
     });

@@ -1,19 +1,24 @@
-#include "wifi/sessions.hpp"
-
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "platform/private_file.hpp"
+#include "platform/files.hpp"
 #include "support.hpp"
-#include "wifi/attempts.hpp"
-#include "wifi/exchange.hpp"
+#include "wifi/credentials.hpp"
+#include "wifi/limits.hpp"
+#include "wifi/messages.hpp"
+#include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
+#include "wifi/session_rules.hpp"
+#include "wifi/snapshot.hpp"
 
 namespace kuvela::wifi {
 namespace {
 
 using namespace testing_support;
+using limits::kAttemptWindowMs;
+using limits::kMaxFailuresPerIdentifier;
+using messages::kTooManyAttempts;
 
 class JoinTest : public ServerTest {
  protected:

@@ -23,8 +23,19 @@ std::string HttpReply::header(const std::string& name) const {
   return head.substr(at, head.find("\r\n", at) - at);
 }
 
-int connectLoopback(std::uint16_t port) {
+int connectLoopback(std::uint16_t port, const std::string& from) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // The port is chosen at connect, as without a bind: thousands of short
+  // connections do not run out of ports held in TIME_WAIT.
+  int yes = 1;
+  ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof(yes));
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0) {
+    ::close(fd);
+    return -1;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -45,9 +56,9 @@ std::string receiveAll(int fd) {
   return received;
 }
 
-HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
+HttpReply sendRaw(std::uint16_t port, const std::string& bytes, const std::string& from) {
   HttpReply reply;
-  int fd = connectLoopback(port);
+  int fd = connectLoopback(port, from);
   if (fd < 0) return reply;
   timeval timeout{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -69,19 +80,21 @@ HttpReply sendRaw(std::uint16_t port, const std::string& bytes) {
   return reply;
 }
 
-HttpReply get(std::uint16_t port, const std::string& target, const std::string& token) {
+HttpReply get(std::uint16_t port, const std::string& target, const std::string& token,
+              const std::string& from) {
   std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
-  return sendRaw(port, request + "\r\n");
+  return sendRaw(port, request + "\r\n", from);
 }
 
-HttpReply post(std::uint16_t port, const std::string& target, const Json& body, const std::string& token) {
+HttpReply post(std::uint16_t port, const std::string& target, const Json& body, const std::string& token,
+               const std::string& from) {
   std::string text = body.dump();
   std::string request =
       "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
   if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
   request += "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
-  return sendRaw(port, request);
+  return sendRaw(port, request, from);
 }
 
 std::string secretHash(const std::string& secret, const std::string& saltHex) {

@@ -21,14 +21,18 @@ struct HttpReply {
 };
 
 // Real loopback connections to the server under test.
+// Every loopback address is a distinct device to the server; `from` picks
+// the one a client connects from.
+inline const std::string kDevice = "127.0.0.1";
 // A socket connected to 127.0.0.1:port, or -1 once it is closed again after a refused connect.
-int connectLoopback(std::uint16_t port);
+int connectLoopback(std::uint16_t port, const std::string& from = kDevice);
 // Every byte the peer sends until it closes (or a receive times out).
 std::string receiveAll(int fd);
-HttpReply sendRaw(std::uint16_t port, const std::string& bytes);
-HttpReply get(std::uint16_t port, const std::string& target, const std::string& token = {});
-HttpReply post(std::uint16_t port, const std::string& target, const Json& body,
-               const std::string& token = {});
+HttpReply sendRaw(std::uint16_t port, const std::string& bytes, const std::string& from = kDevice);
+HttpReply get(std::uint16_t port, const std::string& target, const std::string& token = {},
+              const std::string& from = kDevice);
+HttpReply post(std::uint16_t port, const std::string& target, const Json& body, const std::string& token = {},
+               const std::string& from = kDevice);
 
 // PBKDF2-HMAC-SHA-256 as the pages compute it, with few iterations.
 std::string secretHash(const std::string& secret, const std::string& saltHex);

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "wifi/exchange.hpp"
 #include "wifi/http.hpp"
+#include "wifi/mutations.hpp"
 #include "wifi/routes.hpp"
 #include "wifi/runtime.hpp"
-#include "wifi/sessions.hpp"
+#include "wifi/sign_in.hpp"
+#include "wifi/snapshot.hpp"
 
 namespace {
 
@@ -64,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mode < 128) {
     std::size_t chunk = 1 + mode % 64;
     std::size_t offset = 0;
-    auto parsed = kuvela::wifi::readRequest([&](char* buffer, std::size_t room) -> std::size_t {
-      std::size_t count = std::min({room, chunk, rest.size() - offset});
-      std::copy_n(rest.data() + offset, count, buffer);
-      offset += count;
-      return count;
-    });
+    auto parsed = kuvela::wifi::readRequest(
+        [&](char* buffer, std::size_t room, kuvela::wifi::ReadPhase) -> std::size_t {
+          std::size_t count = std::min({room, chunk, rest.size() - offset});
+          std::copy_n(rest.data() + offset, count, buffer);
+          offset += count;
+          return count;
+        });
     if (!parsed) return 0;
     request = std::move(*parsed);
     if (request.token == "valide") request.token = token;

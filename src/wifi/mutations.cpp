@@ -1,0 +1,189 @@
+#include "wifi/mutations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+#include "wifi/limits.hpp"
+#include "wifi/messages.hpp"
+#include "wifi/record_lists.hpp"
+#include "wifi/session_rules.hpp"
+#include "wifi/state_file.hpp"
+
+namespace kuvela::wifi {
+
+namespace {
+
+// Roles are allowed by name: an unknown, misspelt or empty role may only read.
+constexpr std::array<std::string_view, 3> kWritingRoles = {"proprietaire", "gestionnaire", "operateur"};
+constexpr std::array<std::string_view, 2> kDeletingRoles = {"proprietaire", "gestionnaire"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& roles, const std::string& role) {
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+void removeTombstones(WifiState& state, const std::string& table, const std::string& id) {
+  auto& items = state.tombstones.get_ref<Json::array_t&>();
+  items.erase(std::remove_if(
+                  items.begin(), items.end(),
+                  [&](const Json& t) { return textField(t, "table") == table && textField(t, "id") == id; }),
+              items.end());
+}
+
+bool alreadyApplied(const WifiState& state, const std::string& opUuid) {
+  return std::find(state.applied_op_uuids.begin(), state.applied_op_uuids.end(), opUuid) !=
+         state.applied_op_uuids.end();
+}
+
+// Creations, modifications and deletions alike keep only the latest ids.
+void markApplied(WifiState& state, const std::string& opUuid) {
+  auto& applied = state.applied_op_uuids;
+  applied.push_back(opUuid);
+  if (applied.size() > limits::kMaxAppliedOpUuids) {
+    applied.erase(applied.begin(), applied.end() - static_cast<std::ptrdiff_t>(limits::kMaxAppliedOpUuids));
+  }
+}
+
+// The change is recorded: collaborators see it in their next snapshot, the
+// owner's page at its next pull, and a restart still knows it was applied.
+void recordChange(WifiState& state, const std::string& opUuid, Json queued) {
+  markApplied(state, opUuid);
+  state.mutations.push_back(std::move(queued));
+  state.tablesChanged();
+  state.revision += 1;
+  writeStateFile(state);
+}
+
+struct Change {
+  std::string table;
+  std::string opUuid;
+  std::string author;
+  std::string now;
+};
+
+Response recordDeletion(WifiState& state, const Json& body, const Change& change) {
+  std::string id = textField(body, "id");
+  if (id.empty()) return refusal(400, messages::kDeletionIdMissing);
+  if (state.tables[change.table].is_array()) removeById(state.tables[change.table], id);
+  removeTombstones(state, change.table, id);
+  state.tombstones.push_back(
+      Json{{"table", change.table}, {"id", id}, {"deleted_at", change.now}, {"deleted_by", change.author}});
+  recordChange(state, change.opUuid,
+               Json{{"op_uuid", change.opUuid},
+                    {"type", "delete"},
+                    {"table", change.table},
+                    {"id", id},
+                    {"utilisateur", change.author}});
+  return jsonAnswer(200, Json{{"ok", true}, {"revision", state.revision}});
+}
+
+Json* findRecord(Json& list, const std::string& id) {
+  for (auto& element : list) {
+    if (hasId(element, id)) return &element;
+  }
+  return nullptr;
+}
+
+Response recordUpsert(WifiState& state, const Json& body, const Change& change) {
+  auto recordField = body.find("record");
+  if (recordField == body.end() || !recordField->is_object()) return refusal(400, messages::kRecordMissing);
+  Json record = *recordField;
+  std::string id = textField(record, "id");
+  if (id.empty()) return refusal(400, messages::kRecordIdMissing);
+  auto base = nonNegativeInteger(body, "base_version");
+  if (base && *base > limits::kMaxVersion) return refusal(400, messages::kVersionOutOfRange);
+  bool force = isTrue(body, "force");
+
+  Json& list = state.tables[change.table];
+  if (!list.is_array()) list = Json::array();
+  Json* stored = findRecord(list, id);
+  std::uint64_t version = 1;
+  std::string createdAt = change.now;
+  if (stored != nullptr) {
+    std::uint64_t current = nonNegativeInteger(*stored, "version_enregistrement").value_or(1);
+    if (base && !force && *base < current) {
+      return jsonAnswer(409, Json{{"ok", false},
+                                  {"conflit", true},
+                                  {"erreur", messages::kVersionConflict},
+                                  {"current", *stored},
+                                  {"revision", state.revision}});
+    }
+    std::uint64_t from = std::max(current, base.value_or(0));
+    if (from >= limits::kMaxVersion) return refusal(400, messages::kVersionOutOfRange);
+    version = from + 1;
+    createdAt = textField(*stored, "cree_le", change.now);
+  }
+  record["version_enregistrement"] = version;
+  record["op_uuid"] = change.opUuid;
+  record["cree_le"] = createdAt;
+  record["modifie_le"] = change.now;
+  record["est_formation"] = false;
+  if (stored != nullptr) {
+    *stored = record;
+  } else {
+    list.push_back(record);
+  }
+  removeTombstones(state, change.table, id);
+  recordChange(state, change.opUuid,
+               Json{{"op_uuid", change.opUuid},
+                    {"type", "upsert"},
+                    {"table", change.table},
+                    {"record", record},
+                    {"utilisateur", change.author}});
+  return jsonAnswer(200, Json{{"ok", true}, {"record", record}, {"revision", state.revision}});
+}
+
+}  // namespace
+
+std::string isoTime(std::int64_t ms) {
+  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+  return text;
+}
+
+Response mutateRoute(WifiState& state, const std::string& token, const Json& body) {
+  auto check = checkSession(state, token);
+  if (auto* refused = std::get_if<Response>(&check)) return std::move(*refused);
+  const Json& account = std::get<AcceptedSession>(check).account;
+
+  std::string role = textField(account, "role", "lecteur");
+  std::string type = textField(body, "type");
+  Change change{
+      textField(body, "table"), textField(body, "op_uuid"), textField(account, "identifiant", "collab"), {}};
+
+  if (!listed(kWritingRoles, role)) return refusal(403, messages::kReadOnlyRole);
+  if (type == "delete" && !listed(kDeletingRoles, role)) return refusal(403, messages::kDeletionNotAllowed);
+  // An id longer than any UUID form would be kept in memory and in the state file.
+  if (change.table.empty() || change.opUuid.empty() || change.opUuid.size() > limits::kMaxOpUuidLength) {
+    return refusal(400, messages::kChangeIncomplete);
+  }
+  if (alreadyApplied(state, change.opUuid)) {
+    return jsonAnswer(200, Json{{"ok", true}, {"idempotent", true}, {"revision", state.revision}});
+  }
+  // Only the module tables the owner's page published may be written from outside.
+  if (!state.tables.contains(change.table)) return refusal(400, messages::kUnknownTable);
+  change.now = isoTime(state.now());
+  if (type == "delete") return recordDeletion(state, body, change);
+  if (type == "upsert") return recordUpsert(state, body, change);
+  return refusal(400, messages::kUnknownChangeType);
+}
+
+Json pullMutations(WifiRuntime& runtime) {
+  std::lock_guard lock(runtime.mutex);
+  WifiState& state = runtime.state;
+  Json answer = {{"mutations", std::exchange(state.mutations, Json::array())},
+                 {"comptes_maj", state.accountsChanged ? state.comptes : Json(nullptr)},
+                 {"invitations_maj", state.invitationsChanged ? state.invitations : Json(nullptr)},
+                 {"sessions", activeSessions(state)},
+                 {"revision", state.revision}};
+  state.accountsChanged = false;
+  state.invitationsChanged = false;
+  return answer;
+}
+
+}  // namespace kuvela::wifi

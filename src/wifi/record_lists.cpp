@@ -1,0 +1,29 @@
+#include "wifi/record_lists.hpp"
+
+#include <algorithm>
+
+namespace kuvela::wifi {
+
+bool hasId(const Json& element, const std::string& id) {
+  if (!element.is_object()) return false;
+  auto found = element.find("id");
+  return found != element.end() && found->is_string() && found->get_ref<const std::string&>() == id;
+}
+
+void removeById(Json& list, const std::string& id) {
+  auto& items = list.get_ref<Json::array_t&>();
+  items.erase(std::remove_if(items.begin(), items.end(), [&](const Json& item) { return hasId(item, id); }),
+              items.end());
+}
+
+void upsertById(Json& list, const Json& record, const std::string& id) {
+  for (auto& element : list) {
+    if (hasId(element, id)) {
+      element = record;
+      return;
+    }
+  }
+  list.push_back(record);
+}
+
+}  // namespace kuvela::wifi

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "wifi/json_fields.hpp"
+
+namespace kuvela::wifi {
+
+// Lists of records (or accounts) found by their text `id`.
+bool hasId(const Json& element, const std::string& id);
+void removeById(Json& list, const std::string& id);
+void upsertById(Json& list, const Json& record, const std::string& id);
+
+}  // namespace kuvela::wifi

@@ -1,0 +1,119 @@
+#include "wifi/snapshot.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "wifi/record_lists.hpp"
+#include "wifi/session_rules.hpp"
+
+namespace kuvela::wifi {
+
+namespace {
+
+void replay(Json& tables, const Json& change) {
+  std::string table = textField(change, "table");
+  if (table.empty()) return;
+  Json& list = tables[table];
+  if (!list.is_array()) list = Json::array();
+  std::string type = textField(change, "type");
+  if (type == "upsert" && change.contains("record")) {
+    const Json& record = change["record"];
+    upsertById(list, record, textField(record, "id"));
+  } else if (type == "delete") {
+    removeById(list, textField(change, "id"));
+  }
+}
+
+// Sessions of accounts that are gone or inactive end at once.
+void sweepSessions(WifiState& state) {
+  for (auto& session : state.sessions) {
+    if (!session.is_object()) continue;
+    std::string accountId = textField(session, "compte_id");
+    auto account = std::find_if(state.comptes.begin(), state.comptes.end(),
+                                [&](const Json& candidate) { return hasId(candidate, accountId); });
+    if (account == state.comptes.end() || !isTrue(*account, "actif")) session["revoquee"] = true;
+  }
+}
+
+}  // namespace
+
+void releaseInBackground(Json value) {
+  if (value.is_null()) return;
+  try {
+    std::thread([released = std::move(value)]() mutable { released = nullptr; }).detach();
+  } catch (const std::system_error&) {
+    // Freed here instead.
+  }
+}
+
+Json applySnapshot(WifiState& state, Json snapshot) {
+  Json replaced;
+  if (!snapshot.is_object()) return replaced;
+  if (snapshot.contains("app_nom") && snapshot["app_nom"].is_string()) state.app_nom = snapshot["app_nom"];
+  if (snapshot.contains("app_version") && snapshot["app_version"].is_string()) {
+    state.app_version = snapshot["app_version"];
+  }
+  if (snapshot.contains("identifiant_paquet") && snapshot["identifiant_paquet"].is_string()) {
+    state.identifiant_paquet = snapshot["identifiant_paquet"];
+  }
+  if (snapshot.contains("structure") && snapshot["structure"].is_object())
+    state.structure = snapshot["structure"];
+  if (!state.accountsChanged && snapshot.contains("comptes") && snapshot["comptes"].is_array()) {
+    state.comptes = snapshot["comptes"];
+    sweepSessions(state);
+  }
+  if (!state.invitationsChanged && snapshot.contains("invitations") && snapshot["invitations"].is_array()) {
+    state.invitations = snapshot["invitations"];
+  }
+  if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
+    Json tables = std::move(snapshot["tables"]);
+    // A table that is not a list cannot come from the owner's page; an empty
+    // list keeps every later step simple.
+    for (auto& [name, list] : tables.items()) {
+      if (!list.is_array()) list = Json::array();
+    }
+    for (const auto& change : state.mutations) replay(tables, change);
+    replaced = std::exchange(state.tables, std::move(tables));
+    state.tablesChanged();
+  }
+  if (snapshot.contains("tombstones") && snapshot["tombstones"].is_array()) {
+    state.tombstones = std::move(snapshot["tombstones"]);
+  }
+  state.revision += 1;
+  return replaced;
+}
+
+WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson) {
+  std::string error;
+  auto snapshot = parseJson(snapshotJson, &error);
+  if (!snapshot) return {false, nullptr, "Snapshot JSON invalide : " + error};
+  Json replaced;
+  WifiResult result;
+  {
+    std::lock_guard lock(runtime.mutex);
+    replaced = applySnapshot(runtime.state, std::move(*snapshot));
+    result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
+  }
+  releaseInBackground(std::move(replaced));
+  return result;
+}
+
+std::string snapshotEntityTag(std::uint64_t revision) { return "\"r" + std::to_string(revision) + "\""; }
+
+Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch) {
+  auto check = checkSession(state, token);
+  if (auto* refused = std::get_if<Response>(&check)) return std::move(*refused);
+  const auto& accepted = std::get<AcceptedSession>(check);
+  // Everything a device sees changes only with the revision: its account is
+  // replaced by snapshots alone, which raise it.
+  std::string etag = snapshotEntityTag(state.revision);
+  if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, etag)) return {304, {}, {}, etag};
+  if (!state.tablesText) state.tablesText = compact(state.tables);
+  std::string body = "{\"compte\":" + compact(accountForCollaborators(accepted.account)) +
+                     ",\"ok\":true,\"revision\":" + std::to_string(state.revision) +
+                     ",\"structure\":" + compact(state.structure) + ",\"tables\":" + *state.tablesText +
+                     ",\"tombstones\":" + compact(state.tombstones) + "}";
+  return {200, "application/json; charset=utf-8", std::move(body), etag};
+}
+
+}  // namespace kuvela::wifi
