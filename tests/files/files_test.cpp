@@ -164,6 +164,16 @@ TEST_F(SaveTest, SavingTwiceKeepsTheLastContentUnderTheSamePath) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documentsFolder() / "App"), {}), 1);
 }
 
+TEST_F(SaveTest, NamesUpToTheSystemsLengthLimitAreSaved) {
+  for (std::size_t length : {220, 250, 255}) {
+    std::string name = std::string(length - 4, 'r') + ".csv";
+    auto saved = saveLocalFile({"App", name, "QUJD", false});
+    ASSERT_TRUE(saved.ok) << length << ": " << saved.error;
+    EXPECT_EQ(readFile(documentsFolder() / "App" / name), "ABC");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documentsFolder() / "App"), {}), 3);
+}
+
 TEST_F(SaveTest, InvalidBase64CreatesNothing) {
   auto outcome = saveLocalFile({"App", "a.pdf", "QUJD*", false});
   EXPECT_FALSE(outcome.ok);

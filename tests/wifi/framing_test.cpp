@@ -214,6 +214,9 @@ TEST(PageFiles, DistFolderFallbackNeverLeavesTheFolder) {
   std::ofstream(root / "dist" / "index.html") << "<head></head>";
   std::ofstream(root / "dist" / "assets" / "App.CSS") << "body{}";
   std::ofstream(root / "secret.txt") << "secret";
+  // Names that are harmless here but would leave the folder on Windows.
+  std::ofstream(root / "dist" / "..\\secret.txt") << "secret";
+  std::ofstream(root / "dist" / "C:secret.txt") << "secret";
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(root / "work");
 
@@ -225,8 +228,8 @@ TEST(PageFiles, DistFolderFallbackNeverLeavesTheFolder) {
   EXPECT_EQ(css.status, 200);
   EXPECT_EQ(css.header("Content-Type"), "text/css; charset=utf-8");
   EXPECT_EQ(get(port, "/").body, "<head><meta name=\"kuvela-wifi-host\" content=\"1\" /></head>");
-  for (const char* escape :
-       {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt", "//../secret.txt"}) {
+  for (const char* escape : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt",
+                             "//../secret.txt", "/..%5Csecret.txt", "/C:secret.txt", "/C%3Asecret.txt"}) {
     SCOPED_TRACE(escape);
     auto reply = get(port, escape);
     EXPECT_EQ(reply.status, 404);

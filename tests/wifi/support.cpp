@@ -1,13 +1,18 @@
 #include "support.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "wifi/server.hpp"
@@ -222,6 +227,74 @@ std::string ServerTest::signIn(const std::string& identifier, const std::string&
 
 std::filesystem::path ServerTest::stateFile() const {
   return dataFolder / "KUVELA" / "com.kuvela.centre_soins" / "wifi_state.json";
+}
+
+ServerProcess::ServerProcess(const std::filesystem::path& dataFolder,
+                             const std::vector<std::string>& wrapper) {
+  int toChild[2];
+  int fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  std::vector<std::string> argv = wrapper;
+  argv.push_back(KUVELA_WIFI_SERVE);
+  std::vector<char*> pointers;
+  for (auto& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  std::string data = "XDG_DATA_HOME=" + dataFolder.string();
+  std::vector<char*> environment = {data.data(), nullptr};
+  ::posix_spawnp(&pid_, pointers[0], &actions, nullptr, pointers.data(), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  input_ = toChild[1];
+  output_ = ::fdopen(fromChild[0], "r");
+}
+
+ServerProcess::~ServerProcess() {
+  closeInput();
+  if (!waitForExit(std::chrono::seconds(30))) kill();
+  if (output_ != nullptr) std::fclose(output_);
+}
+
+Json ServerProcess::command(const std::string& line) {
+  std::string text = line + "\n";
+  if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return nullptr;
+  char* answer = nullptr;
+  std::size_t capacity = 0;
+  ssize_t length = ::getline(&answer, &capacity, output_);
+  Json parsed = length > 0
+                    ? Json::parse(std::string(answer, static_cast<std::size_t>(length)), nullptr, false)
+                    : Json(nullptr);
+  std::free(answer);
+  return parsed;
+}
+
+void ServerProcess::closeInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
+bool ServerProcess::waitForExit(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return true;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void ServerProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace kuvela::wifi::testing_support

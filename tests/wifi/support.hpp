@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "wifi/runtime.hpp"
 
@@ -64,6 +67,35 @@ class ServerTest : public ::testing::Test {
   std::filesystem::path dataFolder;
   WifiRuntime runtime{pageAssets()};
   std::uint16_t port = 0;
+};
+
+}  // namespace kuvela::wifi::testing_support
+
+namespace kuvela::wifi::testing_support {
+
+// The Wi-Fi server without its window (kuvela-wifi-serve) as a real child
+// process, driven one command line at a time.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& dataFolder,
+                         const std::vector<std::string>& wrapper = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // One command and its one line of JSON answer.
+  Json command(const std::string& line);
+  // End of input: the program returns from main.
+  void closeInput();
+  // Waits for the process to end; the answer is whether it ended in time.
+  bool waitForExit(std::chrono::milliseconds limit);
+  void kill();
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int input_ = -1;
+  FILE* output_ = nullptr;
 };
 
 }  // namespace kuvela::wifi::testing_support

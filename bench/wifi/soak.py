@@ -1,0 +1,205 @@
+"""Soak of the Wi-Fi team server over loopback: hostile devices keep 1,000
+connections open or opening (slow heads, oversized heads and bodies, garbage,
+half-closed requests) while 4 well-behaved clients use every API route.
+Prints how many well-behaved requests were answered, their latency and the
+server's memory over time. Imported by bench/wifi/run."""
+import json
+import os
+import random
+import resource
+import selectors
+import socket
+import statistics
+import threading
+import time
+import multiprocessing
+
+HOSTILE_ADDRESSES = [f"127.0.0.{i}" for i in range(2, 6)]
+GOOD_ADDRESS = "127.0.0.1"
+KINDS = ("slow", "oversized-head", "oversized-body", "garbage", "half-closed")
+
+
+def _hostile_connection(port, address, kind, selector, state):
+    sock = socket.socket()
+    sock.setblocking(False)
+    sock.setsockopt(socket.IPPROTO_IP, getattr(socket, "IP_BIND_ADDRESS_NO_PORT", 24), 1)
+    sock.bind((address, 0))
+    try:
+        sock.connect(("127.0.0.1", port))
+    except BlockingIOError:
+        pass
+    except OSError:
+        sock.close()
+        return False
+    selector.register(sock, selectors.EVENT_READ, {"kind": kind, "address": address, "sent": 0,
+                                                   "next": time.monotonic() + 0.05})
+    state["opened"] += 1
+    return True
+
+
+def _hostile_send(sock, data, kind):
+    now = time.monotonic()
+    try:
+        if kind == "slow":
+            sock.send(b"G")
+            data["next"] = now + 2.0
+        elif kind == "oversized-head":
+            if data["sent"] < 70_000:
+                data["sent"] += sock.send(b"X-Padding: " + b"a" * 4000 + b"\r\n")
+            data["next"] = now + 0.2
+        elif kind == "oversized-body":
+            if data["sent"] == 0:
+                data["sent"] += sock.send(b"POST /api/wifi/mutate HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n")
+            elif data["sent"] < 1_000_000:
+                data["sent"] += sock.send(b"{" * 16384)
+            data["next"] = now + 0.1
+        elif kind == "garbage":
+            sock.send(os.urandom(512))
+            data["next"] = now + 0.5
+        elif kind == "half-closed":
+            if data["sent"] == 0:
+                data["sent"] = sock.send(b"GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer ")
+                sock.shutdown(socket.SHUT_WR)
+            data["next"] = now + 10.0
+    except (BlockingIOError, InterruptedError):
+        data["next"] = now + 0.1
+    except OSError:
+        return False
+    return True
+
+
+def hostile_devices(port, connections, seconds, results):
+    """Keeps `connections` hostile connections open, reopening each one the
+    server closes after a short pause, for `seconds`."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, connections + 256)), hard))
+    selector = selectors.DefaultSelector()
+    state = {"opened": 0, "closed_by_server": 0}
+    reopen = []
+    for i in range(connections):
+        _hostile_connection(port, HOSTILE_ADDRESSES[i % len(HOSTILE_ADDRESSES)], KINDS[i % len(KINDS)],
+                            selector, state)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for key, _ in selector.select(timeout=0.05):
+            try:
+                data = key.fileobj.recv(65536)
+            except (BlockingIOError, InterruptedError):
+                continue
+            except OSError:
+                data = b""
+            if not data:
+                selector.unregister(key.fileobj)
+                key.fileobj.close()
+                state["closed_by_server"] += 1
+                reopen.append((time.monotonic() + 0.5, key.data["address"], key.data["kind"]))
+        now = time.monotonic()
+        for key in list(selector.get_map().values()):
+            if key.data["next"] <= now and not _hostile_send(key.fileobj, key.data, key.data["kind"]):
+                selector.unregister(key.fileobj)
+                key.fileobj.close()
+                state["closed_by_server"] += 1
+                reopen.append((now + 0.5, key.data["address"], key.data["kind"]))
+        due = [entry for entry in reopen if entry[0] <= now]
+        reopen = [entry for entry in reopen if entry[0] > now]
+        for _, address, kind in due:
+            if not _hostile_connection(port, address, kind, selector, state):
+                reopen.append((now + 0.5, address, kind))
+    for key in list(selector.get_map().values()):
+        key.fileobj.close()
+    results.update(state)
+
+
+def _request(port, raw):
+    started = time.perf_counter()
+    with socket.socket() as sock:
+        sock.settimeout(10)
+        sock.bind((GOOD_ADDRESS, 0))
+        sock.connect(("127.0.0.1", port))
+        sock.sendall(raw)
+        answer = b""
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    return (time.perf_counter() - started) * 1000, answer
+
+
+def good_client(port, token, index, seconds, latencies, failures):
+    auth = f"Authorization: Bearer {token}\r\n"
+    end = time.monotonic() + seconds
+    n = 0
+    while time.monotonic() < end:
+        n += 1
+        body = json.dumps({"op_uuid": f"soak-{index}-{n}", "type": "upsert", "table": "pharmacie",
+                           "record": {"id": f"p-{index}-{n % 50}", "produit": "Paracétamol"}}).encode()
+        requests = [
+            b"GET /api/wifi/info HTTP/1.1\r\n\r\n",
+            f"GET /api/wifi/snapshot HTTP/1.1\r\n{auth}\r\n".encode(),
+            f"POST /api/wifi/mutate HTTP/1.1\r\n{auth}Content-Length: {len(body)}\r\n\r\n".encode() + body,
+            b"GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\n\r\n",
+        ]
+        raw = requests[n % len(requests)]
+        try:
+            elapsed, answer = _request(port, raw)
+            if answer.startswith(b"HTTP/1.1 200 "):
+                latencies.append(elapsed)
+            else:
+                failures.append(answer[:40])
+        except OSError as error:
+            failures.append(str(error))
+        time.sleep(0.02)
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def thread_count(pid):
+    return len(os.listdir(f"/proc/{pid}/task"))
+
+
+def soak(port, tokens, server_pid, owner_pull, seconds=120, connections=1000):
+    print(f"Soak: {connections} hostile connections from {len(HOSTILE_ADDRESSES)} devices "
+          f"({', '.join(KINDS)}) and 4 well-behaved clients, {seconds} s")
+    hostile_results = multiprocessing.Manager().dict()
+    hostile = multiprocessing.Process(target=hostile_devices, args=(port, connections, seconds, hostile_results))
+    hostile.start()
+    time.sleep(2)
+    latencies, failures = [], []
+    clients = [threading.Thread(target=good_client, args=(port, tokens[i], i, seconds - 4, latencies, failures))
+               for i in range(4)]
+    for client in clients:
+        client.start()
+    memory = []
+    end = time.monotonic() + seconds - 4
+    next_sample = 0
+    while time.monotonic() < end:
+        # The owner's page pulls the queued changes every 2 seconds.
+        owner_pull()
+        if time.monotonic() >= next_sample:
+            memory.append((resident_kb(server_pid), thread_count(server_pid)))
+            next_sample = time.monotonic() + 5
+        time.sleep(2)
+    for client in clients:
+        client.join()
+    hostile.join()
+    ordered = sorted(latencies)
+    p99 = ordered[int(len(ordered) * 0.99) - 1] if ordered else float("nan")
+    print(f"  well-behaved requests: {len(latencies) + len(failures):,}, answered 200: {len(latencies):,}, "
+          f"failed: {len(failures)}{' ' + repr(failures[:3]) if failures else ''}")
+    if ordered:
+        print(f"  latency: p50 {statistics.median(ordered):.1f} ms, p99 {p99:.1f} ms, max {ordered[-1]:.1f} ms")
+    print(f"  hostile connections opened: {hostile_results.get('opened', 0):,}, "
+          f"closed by the server: {hostile_results.get('closed_by_server', 0):,}")
+    rss = [kb for kb, _ in memory]
+    half = len(rss) // 2
+    print(f"  server memory (RSS): first {rss[0] / 1024:.1f} MB, max {max(rss) / 1024:.1f} MB, "
+          f"last {rss[-1] / 1024:.1f} MB; mean of first half {statistics.mean(rss[:half] or rss) / 1024:.1f} MB, "
+          f"second half {statistics.mean(rss[half:]) / 1024:.1f} MB; threads max {max(t for _, t in memory)}")
+    return {"answered": len(latencies), "failed": len(failures), "p99": p99}

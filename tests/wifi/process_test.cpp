@@ -1,0 +1,175 @@
+// The server as its own process: ending it, killing it, and what it leaves on disk.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support.hpp"
+
+namespace kuvela::wifi {
+namespace {
+
+using namespace testing_support;
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("kuvela-wifi-process-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "snapshot.json") << teamSnapshot(kStartMs).dump();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::uint16_t start(ServerProcess& server) {
+    Json status = server.command("start 0 " + (folder / "snapshot.json").string());
+    EXPECT_EQ(status["actif"], true) << status;
+    return status.value("port", std::uint16_t{0});
+  }
+  std::string signIn(std::uint16_t port) {
+    auto reply = post(port, "/api/wifi/login",
+                      {{"identifiant", "awa"},
+                       {"pin_hash_hex", secretHash("123456", kSalt)},
+                       {"mot_de_passe_hash_hex", secretHash("secret1", kSalt)}});
+    return reply.status == 200 ? reply.json()["token"].get<std::string>() : std::string();
+  }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(ProcessTest, ClosingEndsTheProcessWhileADeviceIsMidRequest) {
+  ServerProcess server(folder);
+  std::uint16_t port = start(server);
+  int device = connectLoopback(port);
+  ASSERT_GE(device, 0);
+  std::string head = "POST /api/wifi/mutate HTTP/1.1\r\nContent-Length: 100\r\n\r\n{";
+  ::send(device, head.data(), head.size(), MSG_NOSIGNAL);
+  // The device keeps its request alive, one byte at a time.
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      ::send(device, " ", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto closed = std::chrono::steady_clock::now();
+  server.closeInput();
+  bool ended = server.waitForExit(std::chrono::seconds(3));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+  done = true;
+  trickle.join();
+  ::close(device);
+  EXPECT_TRUE(ended) << seconds << " s";
+}
+
+TEST_F(ProcessTest, KilledWhileDevicesPostChangesRestartsWithoutApplyingAnyTwice) {
+  std::map<std::string, std::string> answered;  // op_uuid -> token that sent it
+  std::uint64_t highestRevision = 0;
+  std::vector<std::string> tokens;
+  {
+    ServerProcess server(folder);
+    std::uint16_t port = start(server);
+    for (int i = 0; i < 4; ++i) tokens.push_back(signIn(port));
+    std::mutex results;
+    std::atomic<bool> killed{false};
+    std::vector<std::thread> devices;
+    for (int d = 0; d < 4; ++d) {
+      devices.emplace_back([&, d] {
+        for (int i = 0; i < 200 && !killed; ++i) {
+          std::string op = "op-" + std::to_string(d) + "-" + std::to_string(i);
+          auto reply =
+              post(port, "/api/wifi/mutate",
+                   {{"op_uuid", op}, {"type", "upsert"}, {"table", "pharmacie"}, {"record", {{"id", op}}}},
+                   tokens[d]);
+          if (reply.status != 200) continue;
+          std::lock_guard lock(results);
+          answered[op] = tokens[d];
+          highestRevision = std::max(highestRevision, reply.json()["revision"].get<std::uint64_t>());
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    server.kill();
+    killed = true;
+    for (auto& device : devices) device.join();
+  }
+  ASSERT_FALSE(answered.empty());
+
+  ServerProcess restarted(folder);
+  std::uint16_t port = start(restarted);
+  Json status = restarted.command("status");
+  EXPECT_GE(status["revision"].get<std::uint64_t>(), highestRevision);
+  EXPECT_EQ(status["sessions"].size(), 4u);
+  int applied = 0;
+  for (const auto& [op, token] : answered) {
+    auto reply =
+        post(port, "/api/wifi/mutate",
+             {{"op_uuid", op}, {"type", "upsert"}, {"table", "pharmacie"}, {"record", {{"id", op}}}}, token);
+    if (reply.status == 200 && reply.json().value("idempotent", false)) ++applied;
+  }
+  EXPECT_EQ(applied, static_cast<int>(answered.size()));
+  EXPECT_TRUE(restarted.command("pull")["mutations"].empty());
+}
+
+// A power cut right after a rename can leave an empty file unless the new
+// content and then the folder entry reached the disk.
+TEST_F(ProcessTest, StateFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
+  auto trace = folder / "trace.log";
+  {
+    ServerProcess server(folder, {"strace", "-f", "-qq", "-e", "trace=openat,fsync,rename,renameat,renameat2",
+                                  "-o", trace.string()});
+    std::uint16_t port = start(server);
+    if (port == 0) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_FALSE(signIn(port).empty());
+  }
+  std::ifstream log(trace);
+  std::map<std::string, std::vector<std::string>> callsByThread;
+  for (std::string line; std::getline(log, line);) {
+    auto space = line.find(' ');
+    callsByThread[line.substr(0, space)].push_back(line.substr(space + 1));
+  }
+  const std::regex open(R"re(^openat\(AT_FDCWD, "([^"]+)", ([A-Z_|]+).*\)\s+= (\d+)$)re");
+  const std::regex fsync(R"re(^fsync\((\d+)\)\s+= 0$)re");
+  auto syncs = [&](const std::string& call, const std::string& fd) {
+    std::smatch synced;
+    return !fd.empty() && std::regex_search(call, synced, fsync) && synced[1] == fd;
+  };
+  const std::regex rename(R"re(^rename(?:at2?)?\(.*"([^"]+)".*"([^"]+wifi_state\.json)".*\)\s+= 0$)re");
+  bool checked = false;
+  for (const auto& [thread, calls] : callsByThread) {
+    for (std::size_t r = 0; r < calls.size(); ++r) {
+      std::smatch renamed;
+      if (!std::regex_search(calls[r], renamed, rename)) continue;
+      checked = true;
+      std::string temporary = renamed[1];
+      std::string fd;
+      bool synced = false;
+      for (std::size_t i = 0; i < r; ++i) {
+        std::smatch opened;
+        if (std::regex_search(calls[i], opened, open) && opened[1] == temporary) fd = opened[3];
+        if (syncs(calls[i], fd)) synced = true;
+      }
+      EXPECT_TRUE(synced) << "no fsync of " << temporary << " before its rename";
+      std::string folderFd;
+      bool folderSynced = false;
+      for (std::size_t i = r + 1; i < calls.size(); ++i) {
+        std::smatch opened;
+        if (std::regex_search(calls[i], opened, open) &&
+            std::string(opened[2]).find("O_DIRECTORY") != std::string::npos)
+          folderFd = opened[3];
+        if (syncs(calls[i], folderFd)) folderSynced = true;
+      }
+      EXPECT_TRUE(folderSynced) << "no fsync of the folder after the rename";
+    }
+  }
+  EXPECT_TRUE(checked) << "the state file was never written";
+}
+
+}  // namespace
+}  // namespace kuvela::wifi
