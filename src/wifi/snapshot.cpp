@@ -104,8 +104,9 @@ Response snapshotRoute(WifiState& state, const std::string& token, const std::st
   auto check = checkSession(state, token);
   if (auto* refused = std::get_if<Response>(&check)) return std::move(*refused);
   const auto& accepted = std::get<AcceptedSession>(check);
-  // Everything a device sees changes only with the revision: its account is
-  // replaced by snapshots alone, which raise it.
+  // Everything a device sees changes with the revision: tables, tombstones
+  // and profile, and its account, which otherwise changes only at the
+  // account's first sign-in, before any device of it holds a snapshot.
   std::string etag = snapshotEntityTag(state.revision);
   if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, etag)) return {304, {}, {}, etag};
   if (!state.tablesText) state.tablesText = compact(state.tables);
