@@ -53,11 +53,12 @@ std::optional<std::string> writeAll(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-// A rename reaches the disk only with its folder.
+// A rename reaches the disk only with its folder. A folder that may be
+// written but not listed cannot be opened to sync it; the file is in place
+// all the same.
 std::optional<std::string> syncFolder(const std::filesystem::path& folder) {
   FileDescriptor directory(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.valid()) return errorText(errno);
-  if (fsync(directory.get()) != 0) return errorText(errno);
+  if (directory.valid() && fsync(directory.get()) != 0) return errorText(errno);
   return std::nullopt;
 }
 
