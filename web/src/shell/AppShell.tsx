@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
 import { permissionsOf, type TeamAccount } from '../team';
-import { ShellContext, type ShellApi } from './context';
+import type { ShellApi } from './context';
+import { ShellContext } from './contract';
 import {
   countRecords,
   createOwner,

@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { generateSamples, MODULES } from '../core';
 import { roleLabel } from '../team';
 import { Icon } from '../ui';
-import { useShell } from './context';
+import { useShell } from './contract';
 import { totalOf } from './data';
 import { showSampleButton } from './menuEntries';
 import { countryByCode } from './profile';

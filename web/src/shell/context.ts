@@ -1,5 +1,3 @@
-import { createContext } from 'preact';
-import { useContext } from 'preact/hooks';
 import type { WifiStatus } from '../bridge';
 import type { RolePermissions, TeamAccount } from '../team';
 import type { ModuleView } from './navigation';
@@ -43,12 +41,4 @@ export interface ShellApi {
   practiseModule(moduleId: string): void;
   saveProfile(profile: OrganisationProfile, message?: string): Promise<{ ok: boolean; message: string }>;
   lock(): void;
-}
-
-export const ShellContext = createContext<ShellApi | null>(null);
-
-export function useShell(): ShellApi {
-  const api = useContext(ShellContext);
-  if (!api) throw new Error('useShell outside the application shell');
-  return api;
 }

@@ -1,5 +1,22 @@
 import type { RolePermissions } from '../team';
+import {
+  BACK_CALENDAR_EVENT,
+  BACK_EVENT,
+  BACK_MODULE_EVENT,
+  BACK_VIEWER_EVENT,
+  CALENDAR_POPOVER_CLASS,
+  VIEWER_BACKDROP_CLASS,
+} from './contract';
 import type { ScreenId } from './screenMap';
+
+export {
+  BACK_CALENDAR_EVENT,
+  BACK_EVENT,
+  BACK_MODULE_EVENT,
+  BACK_VIEWER_EVENT,
+  CALENDAR_POPOVER_CLASS,
+  VIEWER_BACKDROP_CLASS,
+};
 
 export interface NavPlace {
   ecran: ScreenId;
@@ -52,13 +69,6 @@ export function screenAllowed(target: ScreenId, permissions: RolePermissions, co
       return true;
   }
 }
-
-export const BACK_EVENT = 'kuvela-back';
-export const BACK_MODULE_EVENT = 'kuvela-back-module';
-export const BACK_VIEWER_EVENT = 'kuvela-back-viewer';
-export const BACK_CALENDAR_EVENT = 'kuvela-back-cal';
-export const VIEWER_BACKDROP_CLASS = 'kuvela-doc-viewer-bg';
-export const CALENDAR_POPOVER_CLASS = 'kuvela-cal-popover';
 
 /** What the back chain can see and do; the shell gives the real page, tests give a fake. */
 export interface BackChainEnv {

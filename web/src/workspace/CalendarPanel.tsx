@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { CALENDAR_POPOVER_CLASS } from '../shell';
+import { CALENDAR_POPOVER_CLASS } from '../shell/contract';
 
 export const MONTHS = [
   'Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin',

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { deleteRecords, moduleByIdOrFirst, recordReference, writeRecord, type RecordValues } from '../core';
-import { BACK_MODULE_EVENT, useShell } from '../shell';
+import { BACK_MODULE_EVENT, useShell } from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
