@@ -101,6 +101,24 @@ describe('record form in the workspace', () => {
     expect(await readRecords(table)).toEqual([]);
   });
 
+  it('refuses a fractional part in a whole-number field instead of multiplying it, and groups thousands', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('age_patient', '2,5');
+    type('montant_attendu', '2,000');
+    type('montant_verse', '1500,50');
+    for (const cle of ['age_patient', 'montant_attendu', 'montant_verse']) fireEvent.blur(field(cle));
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(/Le champ « Âge \(ans\) » attend un nombre entier : « 2,5 »/)).toBeTruthy();
+    expect(screen.getByText(/Le champ « Montant payé » attend un nombre entier : « 1500,50 »/)).toBeTruthy();
+    expect([field('age_patient').value, field('montant_attendu').value, field('montant_verse').value]).toEqual([
+      '2,5',
+      '2 000',
+      '1500,50',
+    ]);
+    expect(await readRecords(table)).toEqual([]);
+  });
+
   it('shows a store failure and keeps the form open', async () => {
     show(shellFor());
     await fillConsultation();

@@ -1,5 +1,6 @@
 import {
   applyFormulas,
+  hasTypedFraction,
   parseDateFr,
   todayFr,
   type FieldSpec,
@@ -102,7 +103,9 @@ export function validateRecord(module: ModuleSchema, computed: FormValues): Fiel
       const check = parseDateFr(String(value));
       if (!check.valide) errors[field.cle] = check.erreur ?? '';
     } else if ((field.type === 'entier' || field.type === 'montant') && !isEmptyValue(value)) {
-      if (Number(value) < 0) errors[field.cle] = `Le champ « ${field.libelle} » ne peut pas être négatif.`;
+      if (typeof value === 'string' && hasTypedFraction(value)) {
+        errors[field.cle] = `Le champ « ${field.libelle} » attend un nombre entier : « ${value} » n'est pas accepté (pas de décimales).`;
+      } else if (Number(value) < 0) errors[field.cle] = `Le champ « ${field.libelle} » ne peut pas être négatif.`;
     }
   }
   return errors;
