@@ -200,6 +200,29 @@ describe('list, selection and deletion', () => {
     expect(await screen.findByText('4 éléments')).toBeTruthy();
   });
 
+  it('never takes a failed read for an empty module: the last good list stays, or a retry is offered', async () => {
+    const shell = shellFor();
+    await writeRecord('campagnes_prevention', { id: 'P-1', code_action: 'P-1', statut: 'Réalisée' }, 'admin');
+    const first = show(shell, 'module4');
+    await screen.findByText('1 élément');
+    first.unmount();
+    await closeDatabase();
+    const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new Error('storage gone');
+    });
+    const second = show(shell, 'module4');
+    expect(await screen.findByText('Lecture impossible : la base locale ne répond pas.')).toBeTruthy();
+    expect(screen.getByText('1 élément')).toBeTruthy();
+    second.unmount();
+
+    show(shell, 'module2');
+    expect(await screen.findByTestId('lecture-impossible-module2')).toBeTruthy();
+    expect(screen.queryByText('Créer le premier élément')).toBeNull();
+    failing.mockRestore();
+    fireEvent.click(screen.getByText('Réessayer la lecture'));
+    expect(await screen.findByText('Créer le premier élément')).toBeTruthy();
+  });
+
   it('opens the sheet, and the back event returns to the list', async () => {
     show(shellFor('operateur'));
     const list = await screen.findByTestId('liste-module1');

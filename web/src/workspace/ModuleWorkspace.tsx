@@ -49,7 +49,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const scrollY = useRef(recallViewState(module).scrollY);
-  const { records, loading, reload } = useModuleRecords({
+  const { records, loading, readFailed, reload } = useModuleRecords({
     module,
     practice,
     snapshotTables,
@@ -248,6 +248,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
         <ListView
           module={module}
           loading={loading}
+          readFailed={readFailed}
           loadedCount={records.length}
           displayed={displayed}
           query={query}
@@ -263,6 +264,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onToggle={(id) => setSelection((s) => toggleOne(s, id))}
           onToggleAll={() => setSelection((s) => toggleAll(s, displayed))}
           onAdd={openNew}
+          onRetry={() => void reload()}
           onOpen={openSheet}
           onEdit={openEdit}
           onRowMenu={setRowMenu}
