@@ -119,6 +119,16 @@ describe('record form in the workspace', () => {
     expect(await readRecords(table)).toEqual([]);
   });
 
+  it('replaces the save message of a date once a valid date is typed', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('date_soin', '31/04/2026');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect((await screen.findByTestId('erreur-date-date_soin')).textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
+    type('date_soin', '30/04/2026');
+    expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
+  });
+
   it('shows a store failure and keeps the form open', async () => {
     show(shellFor());
     await fillConsultation();

@@ -58,6 +58,14 @@ export function defaultStorage(): Storage | undefined {
   return typeof window === 'undefined' ? undefined : safeStorage();
 }
 
+/** A date input's own result replaces the message of the last save attempt as soon as it is typed in. */
+function withoutDateError(module: ModuleSchema, errors: FieldErrors, cle: string): FieldErrors {
+  const isDate = module.champs.some((field) => field.cle === cle && field.type === 'date');
+  if (!isDate || !(cle in errors)) return errors;
+  const { [cle]: _replaced, ...rest } = errors;
+  return rest;
+}
+
 export function useFormController(options: FormControllerOptions) {
   const { module, practice, canWrite, storage } = options;
   const [form, setForm] = useState<FormState | null>(null);
@@ -95,7 +103,7 @@ export function useFormController(options: FormControllerOptions) {
       if (!current) return current;
       const values = computedValues(module, { ...current.values, [cle]: value });
       if (current.editingId === undefined) writeDraft(storage, key, values);
-      return { ...current, values, dirty: true };
+      return { ...current, values, errors: withoutDateError(module, current.errors, cle), dirty: true };
     });
   };
 
