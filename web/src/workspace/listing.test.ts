@@ -122,7 +122,7 @@ describe('phone table', () => {
 
 describe('selection', () => {
   it('compares the displayed ids with the selection, not their counts', () => {
-    const [a, b, c] = ids(visits);
+    const [a, b, c] = visits.map((record) => String(record.id));
     expect(allSelected(['x', 'y', 'z'], visits)).toBe(false);
     expect(toggleAll(['x', 'y'], visits)).toEqual(['x', 'y', a, b, c]);
     expect(allSelected([c, 'x', a, b], visits)).toBe(true);
