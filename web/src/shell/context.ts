@@ -33,7 +33,8 @@ export interface ShellApi {
   guardUnsaved(action: () => void): void;
   /** The workspace reports whether its form holds input that differs from what was loaded. */
   reportUnsaved(unsaved: boolean): void;
-  reportModuleView(view: ModuleView): void;
+  /** The workspace's view and its title ("Fiche — …", "Nouveau — …", "Modifier — …" or the module's name). */
+  reportModuleView(view: ModuleView, title?: string): void;
   /** Records changed: recount them (and share them with the team when the server runs). */
   notifyDataChanged(): void;
   setPracticeMode(on: boolean): void;

@@ -17,6 +17,8 @@ export interface NavState {
   screen: ScreenId;
   moduleId: string;
   view: ModuleView;
+  /** Title of the module view, as the workspace reported it; empty until it does. */
+  viewTitle: string;
   unsaved: boolean;
   pending: (() => void) | null;
   modulesDrawer: boolean;
@@ -29,6 +31,7 @@ function startState(): NavState {
     screen: 'accueil',
     moduleId: MODULES[0]!.id,
     view: 'liste',
+    viewTitle: '',
     unsaved: false,
     pending: null,
     modulesDrawer: false,
@@ -158,8 +161,8 @@ export function useNavigation(options: NavigationOptions) {
     setNav((s) => (s.unsaved === unsaved ? s : { ...s, unsaved }));
   }, []);
 
-  const reportModuleView = useCallback((view: ModuleView) => {
-    setNav((s) => (s.view === view ? s : { ...s, view }));
+  const reportModuleView = useCallback((view: ModuleView, title = '') => {
+    setNav((s) => (s.view === view && s.viewTitle === title ? s : { ...s, view, viewTitle: title }));
   }, []);
 
   /** After an unlock or the assistant: home, with the history kept as it was. */

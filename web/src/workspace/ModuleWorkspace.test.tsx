@@ -77,13 +77,16 @@ describe('record form in the workspace', () => {
     expect(field('reste_a_payer').value).toBe('1 500 FCFA');
     expect(field('code_soin').value).toMatch(/^CON-\d{4}-\d{4}$/);
     expect(shell.reportUnsaved).toHaveBeenLastCalledWith(true);
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('formulaire', 'Nouveau — Consultation infirmière');
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
     expect(await screen.findByText('Enregistrement créé avec succès.')).toBeTruthy();
     expect(shell.notifyDataChanged).toHaveBeenCalled();
     const [stored] = await readRecords(table);
     expect(stored).toMatchObject({ patient_nom: 'Awa Loemba', age_patient: 29, reste_a_payer: 1500, est_exemple: false });
 
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('liste', 'Consultations curatives & Soins');
     fireEvent.click(await screen.findByTestId('modifier-ligne-module1'));
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('formulaire', 'Modifier — Consultation infirmière');
     type('patient_nom', 'Awa Loemba-Ngoma');
     fireEvent.submit(screen.getByTestId('bouton-enregistrer').closest('form')!);
     expect(await screen.findByText('Modifications enregistrées.')).toBeTruthy();

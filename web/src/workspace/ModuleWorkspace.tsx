@@ -115,7 +115,14 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     if (fresh && fresh !== current) setCurrent(fresh);
   }, [records]);
 
-  useEffect(() => shell.reportModuleView(view), [view]);
+  const editing = form.form?.editingId !== undefined;
+  const viewTitle =
+    view === 'fiche'
+      ? `Fiche — ${module.objetCentral}`
+      : view === 'formulaire'
+        ? `${editing ? 'Modifier' : 'Nouveau'} — ${module.objetCentral}`
+        : module.nom;
+  useEffect(() => shell.reportModuleView(view, viewTitle), [view, viewTitle]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
   const sorted = useMemo(
@@ -219,7 +226,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const contextTitle =
     view === 'fiche'
       ? `Fiche · ${module.objetCentral}`
-      : form.form?.editingId === undefined
+      : !editing
         ? `Nouveau · ${module.objetCentral}`
         : `Modifier · ${module.objetCentral}`;
 
