@@ -50,6 +50,7 @@ export {
   generateSamples,
   mergeTombstones,
   readRecords,
+  recordExists,
   readTombstones,
   restoreStoreData,
   StoreError,

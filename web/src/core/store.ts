@@ -300,3 +300,10 @@ export async function readRecords(table: string): Promise<Record[]> {
   const db = await getDatabase();
   return (await db.getAll(table)) as Record[];
 }
+
+/** Whether one module table holds a record with this id. */
+export async function recordExists(table: string, id: string): Promise<boolean> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  return (await db.getKey(table, id)) !== undefined;
+}

@@ -56,6 +56,7 @@ const backModule = () => {
 
 async function fillConsultation() {
   fireEvent.click(await screen.findByTestId('ajouter-module1'));
+  await screen.findByTestId('champ-patient_nom');
   type('patient_nom', 'Awa Loemba');
   type('age_patient', '29');
   type('soignant_nom', 'IDE Kala');
@@ -154,9 +155,36 @@ describe('record form in the workspace', () => {
     fireEvent.click(screen.getByTestId('btn-abandonner-saisie'));
     expect(screen.queryByTestId('bouton-enregistrer')).toBeNull();
     fireEvent.click(screen.getByTestId('ajouter-module1'));
+    expect(await screen.findByTestId('ligne-brouillon-restaure')).toBeTruthy();
     expect(field('code_soin').value).toBe(reference);
     expect(field('patient_nom').value).toBe('Awa Loemba');
     expect(field('montant_verse').value).toBe('2 000');
+
+    fireEvent.click(screen.getByTestId('btn-vider-formulaire'));
+    expect(field('patient_nom').value).toBe('');
+    expect(screen.queryByTestId('ligne-brouillon-restaure')).toBeNull();
+    expect(localStorage.getItem('kuvela-draft-module1-op')).toBeNull();
+  });
+
+  it('drops a draft whose record is already stored, so a lost draft removal never makes a second record', async () => {
+    show(shellFor());
+    await fillConsultation();
+    const draft = localStorage.getItem('kuvela-draft-module1-op')!;
+    expect(JSON.parse(draft)).toMatchObject({ patient_nom: 'Awa Loemba', id: expect.any(String), op_uuid: expect.any(String) });
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await screen.findByText('Enregistrement créé avec succès.');
+    const [stored] = await readRecords(table);
+    expect([stored.id, stored.op_uuid]).toEqual([JSON.parse(draft).id, JSON.parse(draft).op_uuid]);
+
+    // The process died before the draft's removal reached the disk.
+    localStorage.setItem('kuvela-draft-module1-op', draft);
+    fireEvent.click(screen.getByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-patient_nom');
+    await waitFor(() => expect(localStorage.getItem('kuvela-draft-module1-op')).toBeNull());
+    expect(field('patient_nom').value).toBe('');
+    expect(screen.queryByTestId('ligne-brouillon-restaure')).toBeNull();
+    expect(field('code_soin').value).not.toBe(stored.code_soin);
+    expect(await readRecords(table)).toHaveLength(1);
   });
 
   it('refuses to open the form for a reader', async () => {
@@ -282,6 +310,7 @@ describe('date input', () => {
   it('masks typing, picks from the calendar and closes on Escape', async () => {
     show(shellFor());
     fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-date_soin');
     type('date_soin', '31042026');
     expect(field('date_soin').value).toBe('31/04/2026');
     expect(screen.getByTestId('erreur-date-date_soin').textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
@@ -301,6 +330,7 @@ describe('date input', () => {
   it('closes the calendar on the back event and on a press outside the field', async () => {
     show(shellFor());
     fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-date_soin');
     const panel = () => screen.queryByTestId('calendrier-popover-date_soin');
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
     expect(panel()).not.toBeNull();

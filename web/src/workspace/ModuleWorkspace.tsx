@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { deleteRecords, moduleByIdOrFirst, recordReference, writeRecord, type RecordValues } from '../core';
+import { deleteRecords, moduleByIdOrFirst, recordExists, recordReference, writeRecord, type RecordValues } from '../core';
 import { BACK_MODULE_EVENT, useShell } from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
@@ -76,6 +76,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     practice,
     canWrite,
     storage: defaultStorage(),
+    isStored: async (id) =>
+      collaborator ? records.some((record) => record.id === id) : recordExists(module.table, id),
     write: (values, baseVersion, previous) => saveRecord(target, values, baseVersion, previous),
     showMessage: setMessage,
     onStored: (text) => {
@@ -152,8 +154,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     setView('fiche');
     window.scrollTo(0, 0);
   };
-  const openNew = () => {
-    if (!form.openNew()) return;
+  const openNew = async () => {
+    if (!(await form.openNew())) return;
     leaveList();
     setView('formulaire');
     window.scrollTo(0, 0);
@@ -270,7 +272,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onSort={(cle) => changeQuery(nextSort(query, cle))}
           onToggle={(id) => setSelection((s) => toggleOne(s, id))}
           onToggleAll={() => setSelection((s) => toggleAll(s, displayed))}
-          onAdd={openNew}
+          onAdd={() => void openNew()}
           onRetry={() => void reload()}
           onOpen={openSheet}
           onEdit={openEdit}
@@ -297,9 +299,11 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           values={form.form.values}
           errors={form.form.errors}
           isNew={form.form.editingId === undefined}
+          restored={form.form.restored === true}
           practice={practice}
           saving={form.saving}
           onChange={form.change}
+          onClearDraft={form.clearDraft}
           onSave={() => void saveForm()}
           onCancel={leaveForm}
           onPractise={() => shell.practiseModule(module.id)}

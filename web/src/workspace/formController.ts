@@ -4,6 +4,7 @@ import {
   baseVersionOf,
   computedValues,
   draftKey,
+  draftRecordId,
   editRecordValues,
   newRecordValues,
   readDraft,
@@ -24,6 +25,8 @@ export interface FormState {
   editingId?: string;
   baseVersion?: number;
   original?: RecordValues;
+  /** A new record's form opened with a kept draft. */
+  restored?: boolean;
 }
 
 export const READ_ONLY_CREATE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
@@ -38,6 +41,8 @@ interface FormControllerOptions {
   practice: boolean;
   canWrite: boolean;
   storage: Storage | undefined;
+  /** Whether a record with this id is stored already (a draft that outlived its save). */
+  isStored(id: string): Promise<boolean>;
   write(values: FormValues, baseVersion: number | undefined, previous: RecordValues | undefined): Promise<WriteOutcome>;
   showMessage(message: string): void;
   /** Stored: the workspace returns to the list and reloads. */
@@ -72,14 +77,26 @@ export function useFormController(options: FormControllerOptions) {
   const [saving, setSaving] = useState(false);
   const key = draftKey(module.id, practice);
 
-  const openNew = (): boolean => {
+  const openNew = async (): Promise<boolean> => {
     if (!canWrite) {
       options.showMessage(READ_ONLY_CREATE);
       return false;
     }
-    const values = computedValues(module, newRecordValues(module, readDraft(storage, key)));
-    setForm({ values, errors: {}, dirty: false });
+    let draft = readDraft(storage, key);
+    const draftId = draftRecordId(draft);
+    if (draftId !== undefined && (await options.isStored(draftId).catch(() => false))) {
+      removeDraft(storage, key);
+      draft = undefined;
+    }
+    const values = computedValues(module, newRecordValues(module, draft));
+    setForm({ values, errors: {}, dirty: false, restored: draft !== undefined });
     return true;
+  };
+
+  /** Empties a restored form: the draft goes, and the form starts afresh as a new record. */
+  const clearDraft = () => {
+    removeDraft(storage, key);
+    setForm({ values: computedValues(module, newRecordValues(module, undefined)), errors: {}, dirty: false });
   };
 
   const openEdit = (record: RecordValues): boolean => {
@@ -137,7 +154,7 @@ export function useFormController(options: FormControllerOptions) {
     return true;
   };
 
-  return { form, saving, openNew, openEdit, change, save, close: () => setForm(null) };
+  return { form, saving, openNew, openEdit, clearDraft, change, save, close: () => setForm(null) };
 }
 
 export type FormController = ReturnType<typeof useFormController>;

@@ -2,6 +2,7 @@ import {
   applyFormulas,
   hasTypedFraction,
   parseDateFr,
+  randomUuid,
   todayFr,
   type FieldSpec,
   type ModuleSchema,
@@ -59,14 +60,31 @@ export function removeDraft(storage: Storage | undefined, key: string): void {
   }
 }
 
-/** Values of a new record: the draft's, with every empty entry taking its default. */
+function nonEmptyText(value: unknown): string | undefined {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+/**
+ * Values of a new record: the draft's, with every empty entry taking its default.
+ * The record's `id` and `op_uuid` are chosen here and kept in the draft, so a
+ * draft that outlives its saved record is recognised, and saving it again is the
+ * store's no-op for an operation already applied, never a second record.
+ */
 export function newRecordValues(module: ModuleSchema, draft: FormValues | undefined): FormValues {
-  const values: FormValues = {};
+  const values: FormValues = {
+    id: nonEmptyText(draft?.id) ?? randomUuid(),
+    op_uuid: nonEmptyText(draft?.op_uuid) ?? randomUuid(),
+  };
   for (const field of module.champs) {
     const drafted = draft?.[field.cle];
     values[field.cle] = isEmptyValue(drafted) ? defaultValue(field) : drafted;
   }
   return values;
+}
+
+/** The id a draft's record will take, when the draft names one. */
+export function draftRecordId(draft: FormValues | undefined): string | undefined {
+  return nonEmptyText(draft?.id);
 }
 
 /** Values of an existing record: one entry per field key plus its id. */
@@ -111,10 +129,9 @@ export function validateRecord(module: ModuleSchema, computed: FormValues): Fiel
   return errors;
 }
 
-/** What goes to the write path: the computed values, no longer a sample. */
+/** What goes to the write path: the computed values, no longer a sample; a new record keeps its chosen id. */
 export function recordToStore(computed: FormValues, editingId: string | undefined): FormValues {
   const record: FormValues = { ...computed, est_exemple: false };
   if (editingId !== undefined) record.id = editingId;
-  else delete record.id;
   return record;
 }
