@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
 import { permissionsOf, type TeamAccount } from '../team';
 import type { ShellApi } from './context';
-import { ShellContext } from './contract';
+import { dropHeldEdit, LOCK_EVENT, readHeldEdit, ShellContext } from './contract';
 import {
   countRecords,
   createOwner,
@@ -113,6 +113,7 @@ export function AppShell() {
   const navigation = useNavigation({ permissions, collaborator, onHome: recount });
   const { nav, closeDrawers, showHome, openScreen, openModule, guardUnsaved, reportUnsaved, reportModuleView } =
     navigation;
+  const { continueEditing: dropPendingMove, resumeModule } = navigation;
 
   useEffect(() => {
     let cancelled = false;
@@ -149,12 +150,16 @@ export function AppShell() {
 
   const lockWith = useCallback(
     (reason: string) => {
+      // The screens put aside what they must keep before the lock takes them away.
+      window.dispatchEvent(new Event(LOCK_EVENT));
       applyTheme(readTheme(accountId), accountId);
       forgetSession();
       setSession((s) => ({ ...s, locked: true, lockReason: reason }));
       closeDrawers();
+      // A move held behind the unsaved-input dialog belongs to the session that made it.
+      dropPendingMove();
     },
-    [accountId, closeDrawers],
+    [accountId, closeDrawers, dropPendingMove],
   );
   const lock = useCallback(() => lockWith(REASON_MANUAL), [lockWith]);
 
@@ -165,10 +170,16 @@ export function AppShell() {
       rememberSession(unlocked.id);
       setActivityReset((n) => n + 1);
       setSession((s) => ({ ...s, current: unlocked, locked: false, lockReason: '' }));
-      showHome();
+      const held = readHeldEdit();
+      if (held?.accountId === unlocked.id) {
+        resumeModule(held.moduleId);
+      } else {
+        dropHeldEdit();
+        showHome();
+      }
       recount();
     },
-    [showHome, recount],
+    [showHome, resumeModule, recount],
   );
 
   const createFirstOwner = useCallback(

@@ -122,7 +122,10 @@ export function useNavigation(options: NavigationOptions) {
 
   const goBackInHistory = useCallback(() => {
     const s = navRef.current;
-    const { previous, remaining } = popPlace(s.history, placeOf(s.screen, s.moduleId));
+    const { permissions, collaborator } = optionsRef.current;
+    const { previous, remaining } = popPlace(s.history, placeOf(s.screen, s.moduleId), (ecran) =>
+      screenAllowed(ecran, permissions, collaborator),
+    );
     if (!previous) return;
     setNav({
       ...s,
@@ -163,6 +166,11 @@ export function useNavigation(options: NavigationOptions) {
 
   const reportModuleView = useCallback((view: ModuleView, title = '') => {
     setNav((s) => (s.view === view && s.viewTitle === title ? s : { ...s, view, viewTitle: title }));
+  }, []);
+
+  /** After an unlock that brings back a form put aside by the lock: its module, the history kept. */
+  const resumeModule = useCallback((moduleId: string) => {
+    setNav((s) => ({ ...s, screen: 'module', moduleId, view: 'liste', unsaved: false, modulesDrawer: false, plusDrawer: false }));
   }, []);
 
   /** After an unlock or the assistant: home, with the history kept as it was. */
@@ -225,6 +233,7 @@ export function useNavigation(options: NavigationOptions) {
       reportUnsaved,
       reportModuleView,
       showHome,
+      resumeModule,
     }),
     [
       openScreen,
@@ -238,6 +247,7 @@ export function useNavigation(options: NavigationOptions) {
       reportUnsaved,
       reportModuleView,
       showHome,
+      resumeModule,
     ],
   );
   return { nav, ...actions };

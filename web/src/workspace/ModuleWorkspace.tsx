@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { deleteRecords, moduleByIdOrFirst, recordExists, recordReference, writeRecord, type RecordValues } from '../core';
-import { BACK_MODULE_EVENT, useShell } from '../shell/contract';
+import { BACK_MODULE_EVENT, dropHeldEdit, holdEdit, LOCK_EVENT, readHeldEdit, useShell } from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
@@ -90,6 +90,13 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     onConflict: backToList,
   });
 
+  const resumeHeldEdit = () => {
+    const held = readHeldEdit();
+    if (!held || held.moduleId !== module.id || held.practice !== practice || held.accountId !== shell.account?.id) return;
+    dropHeldEdit();
+    if (form.restore(held.form)) setView('formulaire');
+  };
+
   // Opening a module or switching practice mode starts afresh from the remembered list state.
   useEffect(() => {
     const remembered = recallViewState(module);
@@ -103,8 +110,15 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     setDeleteRequest(null);
     setUnsavedOpen(false);
     form.close();
+    resumeHeldEdit();
     void reload();
   }, [module.id, practice]);
+
+  // A lock takes the screen away: unsaved input is put aside for the same account's unlock.
+  usePageEvent(LOCK_EVENT, () => {
+    if (view !== 'formulaire' || !form.form?.dirty || !shell.account) return;
+    holdEdit({ accountId: shell.account.id, moduleId: module.id, practice, form: form.form });
+  });
 
   useEffect(() => {
     if (collaborator) void reload();

@@ -63,6 +63,12 @@ export function defaultStorage(): Storage | undefined {
   return typeof window === 'undefined' ? undefined : safeStorage();
 }
 
+function isFormState(value: unknown): value is FormState {
+  if (!value || typeof value !== 'object') return false;
+  const { values } = value as { values?: unknown };
+  return !!values && typeof values === 'object' && !Array.isArray(values);
+}
+
 /** A date input's own result replaces the message of the last save attempt as soon as it is typed in. */
 function withoutDateError(module: ModuleSchema, errors: FieldErrors, cle: string): FieldErrors {
   const isDate = module.champs.some((field) => field.cle === cle && field.type === 'date');
@@ -154,7 +160,14 @@ export function useFormController(options: FormControllerOptions) {
     return true;
   };
 
-  return { form, saving, openNew, openEdit, clearDraft, change, save, close: () => setForm(null) };
+  /** Reopens a form put aside by a lock, exactly as it was left. */
+  const restore = (held: unknown): boolean => {
+    if (!isFormState(held)) return false;
+    setForm({ ...held, errors: held.errors ?? {}, dirty: true });
+    return true;
+  };
+
+  return { form, saving, openNew, openEdit, clearDraft, restore, change, save, close: () => setForm(null) };
 }
 
 export type FormController = ReturnType<typeof useFormController>;
