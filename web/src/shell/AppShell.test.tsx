@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner } from './data';
@@ -209,4 +209,22 @@ describe('navigation in the main layout', () => {
     await screen.findByTestId('liste-module1');
     expect(shown('champ-patient_nom')).toBe(false);
   }, 30000);
+
+  it('says so when samples cannot be made or records cannot be counted, never showing 0', async () => {
+    await ownerSignedIn();
+    render(<AppShell />);
+    const total = await screen.findByTestId('kpi-total-fiches');
+    await waitFor(() => expect(total.textContent).toBe('0'));
+    await closeDatabase();
+    const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new Error('storage gone');
+    });
+    fireEvent.click(screen.getByTestId('charger-exemples-accueil'));
+    expect(await screen.findByTestId('erreur-exemples-accueil')).toBeTruthy();
+    expect(await screen.findByTestId('erreur-compteurs-accueil')).toBeTruthy();
+    expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('…');
+    expect(screen.getByTestId('compte-module1').textContent).toBe('…');
+    expect(shown('charger-exemples-accueil')).toBe(false);
+    failing.mockRestore();
+  });
 });

@@ -75,6 +75,7 @@ export function AppShell() {
   const [invitations, setInvitations] = useState<unknown[]>([]);
   const [wifiServer, setWifiServer] = useState<WifiStatus>(defaultWifiStatus);
   const [counts, setCounts] = useState<RecordCounts | null>(null);
+  const [countsFailed, setCountsFailed] = useState(false);
   const [practiceMode, setPracticeMode] = useState(false);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [theme, setTheme] = useState<Theme>(() => readTheme());
@@ -104,6 +105,7 @@ export function AppShell() {
         }
         recounting.current = 'idle';
         setCounts(next);
+        setCountsFailed(next === null);
         markOnce('kuvela-compteurs');
         return;
       }
@@ -234,6 +236,7 @@ export function AppShell() {
       phoneLayout: phone,
       recordCounts: counts ?? {},
       recordCountsKnown: counts !== null,
+      recordCountsFailed: countsFailed,
       invitations,
       wifiServer,
       openScreen,
@@ -259,6 +262,7 @@ export function AppShell() {
       practiceMode,
       phone,
       counts,
+      countsFailed,
       invitations,
       wifiServer,
       openScreen,

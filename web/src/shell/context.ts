@@ -22,6 +22,8 @@ export interface ShellApi {
   recordCounts: Readonly<Record<string, number>>;
   /** False until the first recount after start-up has finished. */
   recordCountsKnown: boolean;
+  /** The last recount could not read the store: the figures are unknown, not zero. */
+  recordCountsFailed: boolean;
   /** Team invitations as stored (newest first). */
   invitations: readonly unknown[];
   /** The local Wi-Fi server as last read from the host (stopped without a host). */

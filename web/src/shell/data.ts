@@ -62,13 +62,13 @@ async function countRealRecords(table: string): Promise<number> {
   }
 }
 
-/** Records per module, practice records left out. */
-export async function countRecords(): Promise<RecordCounts> {
+/** Records per module, practice records left out; null when the store could not be read (never zeros). */
+export async function countRecords(): Promise<RecordCounts | null> {
   return orDefault(async () => {
     const counts: RecordCounts = {};
     for (const m of MODULES) counts[m.id] = await countRealRecords(m.table);
     return counts;
-  }, Object.fromEntries(MODULES.map((m) => [m.id, 0])));
+  }, null);
 }
 
 export function totalOf(counts: RecordCounts): number {
