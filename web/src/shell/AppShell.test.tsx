@@ -94,6 +94,10 @@ describe('navigation in the main layout', () => {
     expect((screen.getByTestId('champ-patient_nom') as HTMLInputElement).value).toBe('Awa');
 
     fireEvent.click(screen.getByTestId('nav-module2'));
+    await screen.findByTestId('modal-protection-nav');
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(shown('modal-protection-nav')).toBe(false);
+    fireEvent.click(screen.getByTestId('nav-module2'));
     fireEvent.click(await screen.findByText('Quitter sans enregistrer'));
     await screen.findByTestId('module-module2');
     expect(shown('champ-patient_nom')).toBe(false);
@@ -106,6 +110,10 @@ describe('navigation in the main layout', () => {
     await screen.findByTestId('module-module3');
     fireEvent.click(screen.getByTestId('nav-aide'));
     await screen.findByTestId('ecran-aide');
+    fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
+    await screen.findByTestId('drawer-modules');
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(shown('drawer-modules')).toBe(false);
     fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
     await screen.findByTestId('drawer-modules');
 

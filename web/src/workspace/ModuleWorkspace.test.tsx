@@ -210,6 +210,9 @@ describe('list, selection and deletion', () => {
     fireEvent.change(screen.getByTestId('filtre-module1'), { target: { value: 'Référé hôpital' } });
     expect(screen.getByText('1 élément')).toBeTruthy();
     fireEvent.click(screen.getByText('Supprimer (2)'));
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByTestId('modal-confirmer-suppression')).toBeNull();
+    fireEvent.click(screen.getByText('Supprimer (2)'));
     expect(screen.getByText('2 élément(s) sélectionné(s)')).toBeTruthy();
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
     expect(await screen.findByText('2 élément(s) supprimé(s) définitivement.')).toBeTruthy();
@@ -319,7 +322,14 @@ describe('date input', () => {
     expect((screen.getByTestId('cal-annee-date_soin') as HTMLSelectElement).options.length).toBe(131);
     fireEvent.change(screen.getByTestId('cal-mois-date_soin'), { target: { value: '1' } });
     fireEvent.change(screen.getByTestId('cal-annee-date_soin'), { target: { value: '2024' } });
-    fireEvent.click(within(panel).getByText('29'));
+    fireEvent.click(screen.getByTestId('cal-mois-precedent-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-precedent-date_soin'));
+    fireEvent.click(within(panel).getByText('31'));
+    expect(field('date_soin').value).toBe('31/12/2023');
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-suivant-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-suivant-date_soin'));
+    fireEvent.click(within(screen.getByTestId('calendrier-popover-date_soin')).getByText('29'));
     expect(field('date_soin').value).toBe('29/02/2024');
     expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
