@@ -51,6 +51,7 @@ export {
   mergeTombstones,
   readRecords,
   recordExists,
+  recordsWithValue,
   readTombstones,
   restoreStoreData,
   StoreError,

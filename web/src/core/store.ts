@@ -307,3 +307,10 @@ export async function recordExists(table: string, id: string): Promise<boolean> 
   const db = await getDatabase();
   return (await db.getKey(table, id)) !== undefined;
 }
+
+/** The records of one module table whose value in an indexed list column equals `value`. */
+export async function recordsWithValue(table: string, column: string, value: string): Promise<Record[]> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  return (await db.getAllFromIndex(table, column, value)) as Record[];
+}

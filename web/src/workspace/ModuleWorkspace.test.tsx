@@ -88,6 +88,7 @@ describe('record form in the workspace', () => {
     expect(shell.reportModuleView).toHaveBeenLastCalledWith('liste', 'Consultations curatives & Soins');
     fireEvent.click(await screen.findByTestId('modifier-ligne-module1'));
     expect(shell.reportModuleView).toHaveBeenLastCalledWith('formulaire', 'Modifier — Consultation infirmière');
+    expect(screen.queryByText('Enregistrement créé avec succès.')).toBeNull();
     type('patient_nom', 'Awa Loemba-Ngoma');
     fireEvent.submit(screen.getByTestId('bouton-enregistrer').closest('form')!);
     expect(await screen.findByText('Modifications enregistrées.')).toBeTruthy();
@@ -131,6 +132,19 @@ describe('record form in the workspace', () => {
     expect((await screen.findByTestId('erreur-date-date_soin')).textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
     type('date_soin', '30/04/2026');
     expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
+  });
+
+  it('warns of a reference another record carries, and keeps it when saved again', async () => {
+    await writeRecord(table, { id: 'other', code_soin: 'CON-2026-0001', date_soin: '02/03/2026' }, 'admin');
+    show(shellFor());
+    await fillConsultation();
+    type('code_soin', 'CON-2026-0001');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(/Ce n° est déjà utilisé par la fiche du 02\/03\/2026/)).toBeTruthy();
+    expect(await readRecords(table)).toHaveLength(1);
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText('Enregistrement créé avec succès.', {}, { timeout: 3000 })).toBeTruthy();
+    expect((await readRecords(table)).map((r) => r.code_soin)).toEqual(['CON-2026-0001', 'CON-2026-0001']);
   });
 
   it('shows a store failure and keeps the form open', async () => {

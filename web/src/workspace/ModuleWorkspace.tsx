@@ -1,8 +1,17 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { deleteRecords, moduleByIdOrFirst, recordExists, recordReference, writeRecord, type RecordValues } from '../core';
+import {
+  deleteRecords,
+  moduleByIdOrFirst,
+  recordExists,
+  recordReference,
+  recordsWithValue,
+  writeRecord,
+  type RecordValues,
+} from '../core';
 import { BACK_MODULE_EVENT, dropHeldEdit, holdEdit, LOCK_EVENT, readHeldEdit, useShell } from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
+import { duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
 import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
 import { ListView } from './ListView';
@@ -71,11 +80,20 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     requestAnimationFrame(() => window.scrollTo(0, scrollY.current));
   };
 
+  // The store's index finds them even before the list has finished loading.
+  const sameReference = async (values: FormValues): Promise<readonly RecordValues[]> => {
+    const ref = referenceValue(module, values);
+    if (!ref) return [];
+    if (collaborator) return records;
+    return recordsWithValue(module.table, ref.cle, ref.reference);
+  };
+
   const form = useFormController({
     module,
     practice,
     canWrite,
     storage: defaultStorage(),
+    duplicateOf: async (values) => duplicateReference(module, await sameReference(values), values),
     isStored: async (id) =>
       collaborator ? records.some((record) => record.id === id) : recordExists(module.table, id),
     write: (values, baseVersion, previous) => saveRecord(target, values, baseVersion, previous),
@@ -163,6 +181,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
 
   const openSheet = (record: RecordValues) => {
     leaveList();
+    setMessage('');
     setRowMenu(null);
     setCurrent(record);
     setView('fiche');
@@ -171,6 +190,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const openNew = async () => {
     if (!(await form.openNew())) return;
     leaveList();
+    setMessage('');
     setView('formulaire');
     window.scrollTo(0, 0);
   };
@@ -178,6 +198,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     setRowMenu(null);
     if (!form.openEdit(record)) return;
     leaveList();
+    setMessage('');
     setView('formulaire');
     window.scrollTo(0, 0);
   };

@@ -12,6 +12,7 @@ import {
   removeDraft,
   validateRecord,
   writeDraft,
+  type DuplicateReference,
   type FieldErrors,
   type FormValues,
 } from './formLogic';
@@ -27,6 +28,8 @@ export interface FormState {
   original?: RecordValues;
   /** A new record's form opened with a kept draft. */
   restored?: boolean;
+  /** A reference the user was warned about and may keep by saving again. */
+  warnedReference?: string;
 }
 
 export const READ_ONLY_CREATE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
@@ -43,6 +46,8 @@ interface FormControllerOptions {
   storage: Storage | undefined;
   /** Whether a record with this id is stored already (a draft that outlived its save). */
   isStored(id: string): Promise<boolean>;
+  /** Another record of the module with the same reference, if any. */
+  duplicateOf(values: FormValues): Promise<DuplicateReference | undefined>;
   write(values: FormValues, baseVersion: number | undefined, previous: RecordValues | undefined): Promise<WriteOutcome>;
   showMessage(message: string): void;
   /** Stored: the workspace returns to the list and reloads. */
@@ -140,6 +145,11 @@ export function useFormController(options: FormControllerOptions) {
     const errors = validateRecord(module, form.values);
     if (Object.keys(errors).length > 0) {
       setForm({ ...form, errors });
+      return false;
+    }
+    const duplicate = await options.duplicateOf(form.values).catch(() => undefined);
+    if (duplicate && form.warnedReference !== duplicate.reference) {
+      setForm({ ...form, errors: { [duplicate.cle]: duplicate.message }, warnedReference: duplicate.reference });
       return false;
     }
     setSaving(true);

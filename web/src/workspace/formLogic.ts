@@ -1,6 +1,7 @@
 import {
   applyFormulas,
   hasTypedFraction,
+  isoToFr,
   parseDateFr,
   randomUuid,
   todayFr,
@@ -134,4 +135,46 @@ export function recordToStore(computed: FormValues, editingId: string | undefine
   const record: FormValues = { ...computed, est_exemple: false };
   if (editingId !== undefined) record.id = editingId;
   return record;
+}
+
+export interface DuplicateReference {
+  cle: string;
+  reference: string;
+  message: string;
+}
+
+function recordDay(module: ModuleSchema, record: RecordValues): string {
+  const dateField = module.champs.find((field) => field.type === 'date');
+  const own = dateField ? String(record[dateField.cle] ?? '').trim() : '';
+  if (own) return own;
+  return typeof record.cree_le === 'string' ? isoToFr(record.cree_le.slice(0, 10)) : '?';
+}
+
+/** The reference of a record: its value in the module's first list column (an indexed column). */
+export function referenceValue(module: ModuleSchema, values: FormValues): { cle: string; reference: string } | undefined {
+  const cle = module.colonnes[0];
+  const reference = cle === undefined ? '' : String(values[cle] ?? '').trim();
+  return cle && reference !== '' ? { cle, reference } : undefined;
+}
+
+/**
+ * Another record of the module, among those that carry the same reference, other than
+ * the one being saved. Two devices may well have made the same number, so this is a
+ * warning, never a refusal.
+ */
+export function duplicateReference(
+  module: ModuleSchema,
+  sameReference: readonly RecordValues[],
+  values: FormValues,
+): DuplicateReference | undefined {
+  const ref = referenceValue(module, values);
+  if (!ref) return undefined;
+  const other = sameReference.find(
+    (record) => record.id !== values.id && String(record[ref.cle] ?? '').trim() === ref.reference,
+  );
+  if (!other) return undefined;
+  return {
+    ...ref,
+    message: `Ce n° est déjà utilisé par la fiche du ${recordDay(module, other)}. Enregistrez à nouveau pour le garder quand même.`,
+  };
 }
