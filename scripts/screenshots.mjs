@@ -24,7 +24,7 @@ async function type(id, content) {
   await input.click();
   await browser.keys(['Control', 'a']);
   await browser.keys('Backspace');
-  await input.addValue(content);
+  if (content !== '') await input.addValue(content);
 }
 let shot = 0;
 async function walkShot(name) {
@@ -76,7 +76,7 @@ try {
   // Edit, then delete, on a phone-wide window.
   await resize(400, 760);
   await walkShot('caisse-liste');
-  await click('nav-module1');
+  await click('bnav-module1');
   await click('ajouter-module1');
   await (await byTestId('champ-patient_nom')).waitForDisplayed({ timeout: 20000 });
   await settle();
