@@ -1,5 +1,6 @@
 #include "host/app_context.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "host/content_policy.hpp"
@@ -14,6 +15,14 @@ std::filesystem::path applicationDataFolder() {
 }
 
 }  // namespace
+
+WindowSize fitWindowToWorkArea(const WindowConfig& config, std::optional<WindowSize> workArea) {
+  WindowSize size{config.width, config.height};
+  if (!workArea || workArea->width <= 0 || workArea->height <= 0) return size;
+  size.width = std::max(config.minWidth, std::min(size.width, workArea->width));
+  size.height = std::max(config.minHeight, std::min(size.height, workArea->height));
+  return size;
+}
 
 AppContext assembleAppContext(std::span<const assets::EmbeddedAsset> assets) {
   auto* entry = assets::findAsset(assets, "index.html");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +17,17 @@ struct WindowConfig {
   int minWidth = 360;
   int minHeight = 560;
 };
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The configured size, shrunk to fit the monitor's work area (a 1366x768 laptop has less
+// than 800 px below its panels) but never below the minimum size. Without a known work
+// area the configured size stands.
+WindowSize fitWindowToWorkArea(const WindowConfig& config, std::optional<WindowSize> workArea);
 
 // Everything the window needs, fixed before it opens.
 struct AppContext {

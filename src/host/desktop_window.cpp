@@ -91,11 +91,24 @@ WebKitWebView* createWebView(WebKitWebContext* webContext, std::shared_ptr<const
   return view;
 }
 
+// The work area of the primary monitor (or the first one), panels and docks left out.
+std::optional<WindowSize> monitorWorkArea() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return WindowSize{area.width, area.height};
+}
+
 GtkWidget* createWindow(const WindowConfig& config) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
   gtk_widget_set_name(window, config.label.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+  WindowSize size = fitWindowToWorkArea(config, monitorWorkArea());
+  gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
   GdkGeometry limits{};
   limits.min_width = config.minWidth;
   limits.min_height = config.minHeight;

@@ -128,5 +128,21 @@ TEST(AppContext, KeepsWebViewStorageInTheDataFolder) {
   EXPECT_THROW(assembleAppContext({}), std::runtime_error);
 }
 
+TEST(AppContext, FitsTheWindowToTheMonitorWorkArea) {
+  WindowConfig config;
+  struct Case {
+    std::optional<WindowSize> workArea;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {WindowSize{1366, 741}, WindowSize{1200, 741}},   // laptop below its panel
+      {WindowSize{1920, 1050}, WindowSize{1200, 800}},  // larger screen: the configured size
+      {WindowSize{1024, 520}, WindowSize{1024, 560}},   // never below the minimum size
+      {WindowSize{0, 0}, WindowSize{1200, 800}},        // unknown work area
+      {std::nullopt, WindowSize{1200, 800}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitWindowToWorkArea(config, c.workArea), c.expected);
+}
+
 }  // namespace
 }  // namespace kuvela::host

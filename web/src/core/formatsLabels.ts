@@ -3,8 +3,9 @@ import type { FieldSpec } from './catalogueTypes';
 export type StatusColour = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 const COLOUR_RULES: readonly (readonly [StatusColour, readonly string[]])[] = [
-  // "impayé" contains "pay": it must be judged before the paid statuses turn it green.
-  ['rouge', ['impay']],
+  // "Impayé", "Non payé" and "Invalide" contain "pay" or "valid": a status that says
+  // unpaid or invalid is judged before the settled statuses could turn it green.
+  ['rouge', ['impay', 'non pay', 'non-pay', 'invalid', 'non valid', 'non-valid']],
   ['vert', ['pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers']],
   [
     'orange',

@@ -5,6 +5,7 @@ import {
   formatFieldValue,
   formatNumberInput,
   isAmountField,
+  hasTypedFraction,
   parseNumberInput,
   readNumber,
 } from './formatsNumbers';
@@ -106,7 +107,10 @@ describe('numeric inputs', () => {
   it.each([
     ['3 500', 3500],
     ['3\u00a0500\u202f000', 3500000],
-    ['12,5', 125],
+    ['2,000', 2000],
+    ['1.250.000', 1250000],
+    ['12,5', undefined],
+    ['1500,50', undefined],
     ['-40', -40],
     ['12 FCFA', 12],
     ['', undefined],
@@ -115,6 +119,19 @@ describe('numeric inputs', () => {
     ['1-2', undefined],
   ])('parseNumberInput(%j) = %j', (text, expected) => {
     expect(parseNumberInput(text)).toBe(expected);
+  });
+
+  it.each([
+    ['2,5', true],
+    ['1500,50', true],
+    ['12,', true],
+    ['1,5000', true],
+    ['2,000', false],
+    ['2 000', false],
+    ['-1.250.000', false],
+    ['3500', false],
+  ])('hasTypedFraction(%j) = %j', (text, expected) => {
+    expect(hasTypedFraction(text)).toBe(expected);
   });
 
   it.each([

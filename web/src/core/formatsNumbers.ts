@@ -94,14 +94,24 @@ export function formatNumberInput(value: unknown, focused: boolean): string {
 }
 
 /**
- * Reads what was typed into a whole-number input. The decimal point is dropped
- * with the other non-digits, so "12,5" gives 125; undefined means empty.
+ * Whether typed text holds a fractional part: a "," or "." that is not a
+ * thousands separator (one followed by exactly three digits, as in "2,000"
+ * or "1.250.000"). A whole-number input must refuse it, never read "2,5" as 25.
+ */
+export function hasTypedFraction(text: string): boolean {
+  const kept = String(text ?? '').replace(/[^0-9.,-]/g, '');
+  if (!/[.,]/.test(kept)) return false;
+  return !/^-?\d+(?:[.,]\d{3})+$/.test(kept);
+}
+
+/**
+ * Reads what was typed into a whole-number input: spaces and thousands
+ * separators are dropped with the other non-digits; undefined means empty or,
+ * for text with a fractional part (`hasTypedFraction`), not a whole number.
  */
 export function parseNumberInput(text: string): number | undefined {
-  const kept = String(text ?? '')
-    .replace(SPACES, '')
-    .replace(',', '.')
-    .replace(/[^0-9-]/g, '');
+  if (hasTypedFraction(text)) return undefined;
+  const kept = String(text ?? '').replace(/[^0-9-]/g, '');
   if (kept === '' || kept === '-') return undefined;
   const n = Number(kept);
   return Number.isFinite(n) ? n : undefined;

@@ -50,6 +50,8 @@ export {
   generateSamples,
   mergeTombstones,
   readRecords,
+  recordExists,
+  recordsWithValue,
   readTombstones,
   restoreStoreData,
   StoreError,
@@ -59,3 +61,4 @@ export {
   type RestoreResult,
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
+export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';

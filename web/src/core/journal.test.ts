@@ -54,6 +54,7 @@ describe('appendAuditEntry', () => {
     expect(stored.map((e) => e.cible)).toEqual(Array.from({ length: 40 }, (_, i) => `t:${i}`));
     expect(new Set(stored.map((e) => e.hash_precedent)).size).toBe(40);
     expect(await verifyAuditChain()).toEqual({ intact: true, total: 40 });
+    expect(await verifyAuditChain(7)).toEqual({ intact: true, total: 40 });
   });
 
   it('keeps chaining forward when the clock is set back', async () => {
@@ -94,6 +95,8 @@ describe('verifyAuditChain', () => {
     await db.put(JOURNAL_STORE, { ...entries[2]!, ...change });
 
     expect(await verifyAuditChain()).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
+    // Read two at a time, the entry still shows at its place in chain order.
+    expect(await verifyAuditChain(2)).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
   });
 
   it('does not seal the entry id', async () => {

@@ -93,12 +93,23 @@ export async function appendAuditEntry(
   return addAuditEntryAfter(tx, await lastAuditEntry(tx), utilisateur, action, cible, details);
 }
 
-/** Checks entries already in chain order: links first, then each entry's own seal. */
-export function checkChain(entries: readonly AuditEntry[]): ChainCheckResult {
+/** Whether an entry's own seal matches its chained fields. */
+function sealHolds(entry: AuditEntry): boolean {
+  return sealOf(entry) === entry.hash_courant;
+}
+
+/**
+ * Checks entries already in chain order: links first, then each entry's own seal
+ * (`sealed` says whether it holds, when the seals were checked ahead).
+ */
+export function checkChain(
+  entries: readonly AuditEntry[],
+  sealed: (entry: AuditEntry) => boolean = sealHolds,
+): ChainCheckResult {
   let expected = GENESIS_HASH;
   for (let i = 0; i < entries.length; i++) {
     const entry = entries[i]!;
-    if (entry.hash_precedent !== expected || sealOf(entry) !== entry.hash_courant) {
+    if (entry.hash_precedent !== expected || !sealed(entry)) {
       return { intact: false, total: entries.length, anomalieIndex: i };
     }
     expected = entry.hash_courant;
@@ -112,12 +123,32 @@ function byChainOrder(a: AuditEntry, b: AuditEntry): number {
   return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
 }
 
-export async function verifyAuditChain(): Promise<ChainCheckResult> {
+const VERIFY_BATCH = 5000;
+
+/**
+ * Reads the journal in key-order batches within one read transaction and checks
+ * each batch's seals while the database reads the next one; the links are then
+ * checked in chain order. Reading in key order and sorting here is faster than
+ * reading through the time index, which looks every entry up on its own.
+ */
+export async function verifyAuditChain(batchSize = VERIFY_BATCH): Promise<ChainCheckResult> {
   const db = await getDatabase();
-  // Reading in key order and sorting here is faster than reading through the
-  // time index, which looks every entry up on its own.
-  const entries = (await db.getAll(JOURNAL_STORE)) as AuditEntry[];
-  return checkChain(entries.sort(byChainOrder));
+  const store = db.transaction(JOURNAL_STORE).store;
+  const readAfter = (key: IDBValidKey | undefined) =>
+    store.getAll(key === undefined ? null : IDBKeyRange.lowerBound(key, true), batchSize) as Promise<AuditEntry[]>;
+  const entries: AuditEntry[] = [];
+  const broken = new Set<AuditEntry>();
+  let next: Promise<AuditEntry[]> | null = readAfter(undefined);
+  while (next) {
+    const batch: AuditEntry[] = await next;
+    // The next read is asked for before this batch is hashed, so both go on together.
+    next = batch.length === batchSize ? readAfter(batch[batch.length - 1]!.id) : null;
+    for (const entry of batch) {
+      if (!sealHolds(entry)) broken.add(entry);
+      entries.push(entry);
+    }
+  }
+  return checkChain(entries.sort(byChainOrder), (entry) => !broken.has(entry));
 }
 
 /** The most recent entries, newest first. */

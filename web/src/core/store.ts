@@ -11,6 +11,7 @@ import {
   type ReadWriteTransaction,
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
+import { adjustCountIn, dropCountsIn, isCounted, readCountsIn } from './recordCounts';
 import {
   mergeTombstoneLists,
   tombstonesFrom,
@@ -95,10 +96,11 @@ export async function writeRecord(
     const records = tx.objectStore(table);
     // Independent reads go out together: each await is a round trip to the
     // database, and a save is mostly waiting on those.
-    const [previous, tombstones, lastEntry] = await Promise.all([
+    const [previous, tombstones, lastEntry, counts] = await Promise.all([
       records.get(id) as Promise<Record | undefined>,
       practice ? [] : readTombstonesIn(tx),
       practice ? undefined : lastAuditEntry(tx),
+      readCountsIn(tx),
     ]);
     if (previous && previous.op_uuid === operation) return previous;
     const version = nextVersion(previous);
@@ -112,7 +114,10 @@ export async function writeRecord(
       modifie_le: now,
       est_formation: practice,
     };
-    const writes: Promise<unknown>[] = [records.put(record)];
+    const writes: Promise<unknown>[] = [
+      records.put(record),
+      adjustCountIn(tx, counts, table, Number(isCounted(record)) - Number(isCounted(previous))),
+    ];
     if (!practice) {
       const remaining = withoutTombstone(tombstones, table, id);
       if (remaining) writes.push(writeTombstonesIn(tx, remaining));
@@ -141,15 +146,21 @@ export async function deleteRecords(
   const now = new Date().toISOString();
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
     const records = tx.objectStore(table);
-    const [tombstones, lastEntry] = await Promise.all([
+    // Each record is read before its deletion (requests run in order) to keep the count right.
+    const stored = ids.map((id) => records.get(String(id)));
+    const [tombstones, lastEntry, counts, ...found] = await Promise.all([
       readTombstonesIn(tx),
       lastAuditEntry(tx),
+      readCountsIn(tx),
+      ...stored,
       ...ids.map((id) => records.delete(String(id))),
     ]);
+    const counted = found.slice(0, ids.length).filter(isCounted).length;
     const markers = ids.map((id) => ({ table, id: String(id), deleted_at: now, deleted_by: user }));
     const writes = [
       writeTombstonesIn(tx, mergeTombstoneLists(tombstones, markers)),
       addAuditEntryAfter(tx, lastEntry, user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`),
+      adjustCountIn(tx, counts, table, -counted),
     ];
     commitWhenDone(tx);
     await Promise.all(writes);
@@ -184,7 +195,7 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
   const tables = [...new Set(applicable.map((t) => t.table))];
   let deleted = 0;
   if (tables.length > 0) {
-    deleted = await inTransaction(tables, async (tx) => {
+    deleted = await inTransaction([...tables, META_STORE], async (tx) => {
       let count = 0;
       for (const { table, id } of applicable) {
         const store = tx.objectStore(table);
@@ -192,6 +203,7 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
         await store.delete(id);
         count++;
       }
+      if (count > 0) await dropCountsIn(tx);
       return count;
     });
   }
@@ -206,7 +218,7 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
  */
 export async function generateSamples(user: string): Promise<number> {
   const now = new Date().toISOString();
-  return inTransaction([...MODULE_TABLES, JOURNAL_STORE], async (tx) => {
+  return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
     let created = 0;
     for (const module of MODULES) {
       const store = tx.objectStore(module.table);
@@ -226,6 +238,7 @@ export async function generateSamples(user: string): Promise<number> {
         created++;
       }
     }
+    if (created > 0) await dropCountsIn(tx);
     await appendAuditEntry(user, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${created}`, tx);
     return created;
   });
@@ -233,7 +246,7 @@ export async function generateSamples(user: string): Promise<number> {
 
 /** Deletes every sample record, without deletion markers: this stays local. */
 export async function clearSamples(user: string): Promise<number> {
-  return inTransaction([...MODULE_TABLES, JOURNAL_STORE], async (tx) => {
+  return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
     let deleted = 0;
     for (const table of MODULE_TABLES) {
       let cursor = await tx.objectStore(table).openCursor();
@@ -245,6 +258,7 @@ export async function clearSamples(user: string): Promise<number> {
         cursor = await cursor.continue();
       }
     }
+    if (deleted > 0) await dropCountsIn(tx);
     await appendAuditEntry(user, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${deleted}`, tx);
     return deleted;
   });
@@ -278,8 +292,9 @@ export async function restoreStoreData(
     }
   }
   const structure = isPlainObject(payload.structure) ? payload.structure : undefined;
-  return inTransaction([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE], async (tx) => {
+  return inTransaction([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE], async (tx) => {
     let lignes = 0;
+    await dropCountsIn(tx);
     for (const module of replaced) {
       const rows = payload[module.table] as object[];
       const store = tx.objectStore(module.table);
@@ -299,4 +314,18 @@ export async function readRecords(table: string): Promise<Record[]> {
   assertModuleTable(table);
   const db = await getDatabase();
   return (await db.getAll(table)) as Record[];
+}
+
+/** Whether one module table holds a record with this id. */
+export async function recordExists(table: string, id: string): Promise<boolean> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  return (await db.getKey(table, id)) !== undefined;
+}
+
+/** The records of one module table whose value in an indexed list column equals `value`. */
+export async function recordsWithValue(table: string, column: string, value: string): Promise<Record[]> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  return (await db.getAllFromIndex(table, column, value)) as Record[];
 }

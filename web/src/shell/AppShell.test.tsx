@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { readLatestAuditEntries, writeAccount, writeRecord } from '../core';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner } from './data';
@@ -14,6 +14,28 @@ async function ownerSignedIn() {
   const owner = await createOwner('chef', '123456', { ...defaultProfile(), nomOrganisme: 'CSI Test' });
   sessionStorage.setItem('kuvela-session-uid', owner.id);
   return owner;
+}
+
+async function operatorAccount(identifiant: string, pin: string) {
+  const sel = '00112233445566778899aabbccddeeff';
+  await writeAccount({
+    id: `id-${identifiant}`,
+    identifiant,
+    nom_affiche: identifiant,
+    nom_complet: identifiant,
+    role: 'operateur',
+    sel_hex: sel,
+    pin_hash_hex: await deriveSecretHash(pin, sel),
+    actif: true,
+    cree_le: new Date().toISOString(),
+  });
+}
+
+async function unlockAs(identifiant: string, pin: string) {
+  fireEvent.change(await screen.findByTestId('login-identifiant'), { target: { value: identifiant } });
+  fireEvent.input(screen.getByTestId('login-pin'), { target: { value: pin } });
+  fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
+  await waitFor(() => expect(screen.queryByTestId('ecran-connexion')).toBeNull(), { timeout: 5000 });
 }
 
 beforeEach(async () => {
@@ -72,6 +94,10 @@ describe('navigation in the main layout', () => {
     expect((screen.getByTestId('champ-patient_nom') as HTMLInputElement).value).toBe('Awa');
 
     fireEvent.click(screen.getByTestId('nav-module2'));
+    await screen.findByTestId('modal-protection-nav');
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(shown('modal-protection-nav')).toBe(false);
+    fireEvent.click(screen.getByTestId('nav-module2'));
     fireEvent.click(await screen.findByText('Quitter sans enregistrer'));
     await screen.findByTestId('module-module2');
     expect(shown('champ-patient_nom')).toBe(false);
@@ -84,6 +110,10 @@ describe('navigation in the main layout', () => {
     await screen.findByTestId('module-module3');
     fireEvent.click(screen.getByTestId('nav-aide'));
     await screen.findByTestId('ecran-aide');
+    fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
+    await screen.findByTestId('drawer-modules');
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(shown('drawer-modules')).toBe(false);
     fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
     await screen.findByTestId('drawer-modules');
 
@@ -122,5 +152,87 @@ describe('navigation in the main layout', () => {
     fireEvent.click(screen.getByTestId('bouton-verrouiller'));
     await screen.findByText('Session verrouillée manuellement.');
     expect(sessionStorage.getItem('kuvela-session-uid')).toBeNull();
+  });
+
+  it('gives another account neither the held move nor the screens it may not open after a lock', async () => {
+    await ownerSignedIn();
+    await operatorAccount('infirm', '222222');
+    render(<AppShell />);
+    fireEvent.click(await screen.findByTestId('nav-journal'));
+    await screen.findByTestId('ecran-journal');
+    fireEvent.click(screen.getByTestId('nav-module1'));
+    fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    fireEvent.input(await screen.findByTestId('champ-patient_nom'), { target: { value: 'Awa' } });
+    fireEvent.click(screen.getByTestId('nav-equipe'));
+    await screen.findByTestId('modal-protection-nav');
+
+    fireEvent.click(screen.getByTestId('bouton-verrouiller'));
+    await unlockAs('infirm', '222222');
+    await screen.findByTestId('ecran-accueil');
+    expect(shown('modal-protection-nav')).toBe(false);
+    back();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(shown('ecran-journal')).toBe(false);
+    expect(shown('ecran-equipe')).toBe(false);
+    expect(shown('ecran-accueil')).toBe(true);
+  }, 20000);
+
+  it('brings an edit in progress back after the same account unlocks, and drops it for another', async () => {
+    await ownerSignedIn();
+    await operatorAccount('infirm', '222222');
+    const visit = {
+      id: 'r1',
+      code_soin: 'CON-1',
+      date_soin: '02/03/2026',
+      patient_nom: 'Awa',
+      age_patient: 29,
+      motif_acte: 'Consultation paludisme',
+      soignant_nom: 'IDE Kala',
+      montant_attendu: 3500,
+      montant_verse: 3500,
+      statut: 'Traité',
+    };
+    await writeRecord('consultations_soins', visit, 'chef');
+    render(<AppShell />);
+    const editAndLock = async () => {
+      fireEvent.click(await screen.findByTestId('nav-module1'));
+      fireEvent.click(await screen.findByTestId('modifier-ligne-module1'));
+      fireEvent.input(await screen.findByTestId('champ-patient_nom'), { target: { value: 'Awa Loemba' } });
+      fireEvent.click(screen.getByTestId('bouton-verrouiller'));
+      await screen.findByTestId('ecran-connexion');
+    };
+
+    await editAndLock();
+    await unlockAs('chef', '123456');
+    const name = (await screen.findByTestId('champ-patient_nom')) as HTMLInputElement;
+    expect(name.value).toBe('Awa Loemba');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await screen.findByText('Modifications enregistrées.');
+    expect((await readRecords('consultations_soins'))[0]).toMatchObject({ patient_nom: 'Awa Loemba', version_enregistrement: 2 });
+
+    await editAndLock();
+    await unlockAs('infirm', '222222');
+    await screen.findByTestId('ecran-accueil');
+    fireEvent.click(screen.getByTestId('nav-module1'));
+    await screen.findByTestId('liste-module1');
+    expect(shown('champ-patient_nom')).toBe(false);
+  }, 30000);
+
+  it('says so when samples cannot be made or records cannot be counted, never showing 0', async () => {
+    await ownerSignedIn();
+    render(<AppShell />);
+    const total = await screen.findByTestId('kpi-total-fiches');
+    await waitFor(() => expect(total.textContent).toBe('0'));
+    await closeDatabase();
+    const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new Error('storage gone');
+    });
+    fireEvent.click(screen.getByTestId('charger-exemples-accueil'));
+    expect(await screen.findByTestId('erreur-exemples-accueil')).toBeTruthy();
+    expect(await screen.findByTestId('erreur-compteurs-accueil')).toBeTruthy();
+    expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('…');
+    expect(screen.getByTestId('compte-module1').textContent).toBe('…');
+    expect(shown('charger-exemples-accueil')).toBe(false);
+    failing.mockRestore();
   });
 });

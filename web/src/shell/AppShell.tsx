@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
 import { permissionsOf, type TeamAccount } from '../team';
-import { ShellContext, type ShellApi } from './context';
+import type { ShellApi } from './context';
+import { dropHeldEdit, LOCK_EVENT, readHeldEdit, ShellContext } from './contract';
 import {
   countRecords,
   createOwner,
@@ -74,6 +75,7 @@ export function AppShell() {
   const [invitations, setInvitations] = useState<unknown[]>([]);
   const [wifiServer, setWifiServer] = useState<WifiStatus>(defaultWifiStatus);
   const [counts, setCounts] = useState<RecordCounts | null>(null);
+  const [countsFailed, setCountsFailed] = useState(false);
   const [practiceMode, setPracticeMode] = useState(false);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [theme, setTheme] = useState<Theme>(() => readTheme());
@@ -103,6 +105,7 @@ export function AppShell() {
         }
         recounting.current = 'idle';
         setCounts(next);
+        setCountsFailed(next === null);
         markOnce('kuvela-compteurs');
         return;
       }
@@ -112,6 +115,7 @@ export function AppShell() {
   const navigation = useNavigation({ permissions, collaborator, onHome: recount });
   const { nav, closeDrawers, showHome, openScreen, openModule, guardUnsaved, reportUnsaved, reportModuleView } =
     navigation;
+  const { continueEditing: dropPendingMove, resumeModule } = navigation;
 
   useEffect(() => {
     let cancelled = false;
@@ -148,12 +152,16 @@ export function AppShell() {
 
   const lockWith = useCallback(
     (reason: string) => {
+      // The screens put aside what they must keep before the lock takes them away.
+      window.dispatchEvent(new Event(LOCK_EVENT));
       applyTheme(readTheme(accountId), accountId);
       forgetSession();
       setSession((s) => ({ ...s, locked: true, lockReason: reason }));
       closeDrawers();
+      // A move held behind the unsaved-input dialog belongs to the session that made it.
+      dropPendingMove();
     },
-    [accountId, closeDrawers],
+    [accountId, closeDrawers, dropPendingMove],
   );
   const lock = useCallback(() => lockWith(REASON_MANUAL), [lockWith]);
 
@@ -164,10 +172,16 @@ export function AppShell() {
       rememberSession(unlocked.id);
       setActivityReset((n) => n + 1);
       setSession((s) => ({ ...s, current: unlocked, locked: false, lockReason: '' }));
-      showHome();
+      const held = readHeldEdit();
+      if (held?.accountId === unlocked.id) {
+        resumeModule(held.moduleId);
+      } else {
+        dropHeldEdit();
+        showHome();
+      }
       recount();
     },
-    [showHome, recount],
+    [showHome, resumeModule, recount],
   );
 
   const createFirstOwner = useCallback(
@@ -222,6 +236,7 @@ export function AppShell() {
       phoneLayout: phone,
       recordCounts: counts ?? {},
       recordCountsKnown: counts !== null,
+      recordCountsFailed: countsFailed,
       invitations,
       wifiServer,
       openScreen,
@@ -247,6 +262,7 @@ export function AppShell() {
       practiceMode,
       phone,
       counts,
+      countsFailed,
       invitations,
       wifiServer,
       openScreen,

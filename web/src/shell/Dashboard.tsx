@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { generateSamples, MODULES } from '../core';
 import { roleLabel } from '../team';
 import { Icon } from '../ui';
-import { useShell } from './context';
+import { useShell } from './contract';
 import { totalOf } from './data';
 import { showSampleButton } from './menuEntries';
 import { countryByCode } from './profile';
@@ -10,6 +10,7 @@ import { countryByCode } from './profile';
 export function Dashboard() {
   const api = useShell();
   const [busy, setBusy] = useState(false);
+  const [samplesFailed, setSamplesFailed] = useState(false);
   const known = api.recordCountsKnown;
   const total = totalOf(api.recordCounts);
   const figure = (n: number | undefined) => (known ? String(n ?? 0) : '…');
@@ -19,8 +20,11 @@ export function Dashboard() {
 
   const loadSamples = async () => {
     setBusy(true);
+    setSamplesFailed(false);
     try {
       await generateSamples(api.identifiant);
+    } catch {
+      setSamplesFailed(true);
     } finally {
       setBusy(false);
       api.notifyDataChanged();
@@ -43,6 +47,16 @@ export function Dashboard() {
           </span>
         </div>
       </div>
+      {samplesFailed && (
+        <p class="kuvela-error" role="alert" data-testid="erreur-exemples-accueil">
+          Les exemples n'ont pas pu être créés : la base locale n'a pas accepté l'écriture. Réessayez.
+        </p>
+      )}
+      {api.recordCountsFailed && (
+        <p class="kuvela-error" role="alert" data-testid="erreur-compteurs-accueil">
+          Les compteurs n'ont pas pu être lus : la base locale ne répond pas.
+        </p>
+      )}
       <div class="kuvela-actions" style={{ justifyContent: 'flex-start' }}>
         {known && showSampleButton(total, api.collaborator, api.permissions) && (
           <button

@@ -7,13 +7,14 @@ import { TopBar } from './TopBar';
 
 function ContextBar({ m }: { m: LayoutModel }) {
   const spec = ScreenMap[m.nav.screen];
+  const title = m.nav.screen === 'module' && m.nav.viewTitle ? m.nav.viewTitle : spec.titreDefaut;
   return (
     <div class="kuvela-contextbar kuvela-no-print" data-testid="barre-contextuelle-ecran">
       <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-retour-contextuel" onClick={m.api.requestBack}>
         <Icon name="chevron" size={18} />
         Retour
       </button>
-      <h2 class="kuvela-contextbar-title">{spec.titreDefaut}</h2>
+      <h2 class="kuvela-contextbar-title">{title}</h2>
       {spec.afficherBoutonAccueil ? (
         <button
           type="button"

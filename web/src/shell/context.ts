@@ -1,5 +1,3 @@
-import { createContext } from 'preact';
-import { useContext } from 'preact/hooks';
 import type { WifiStatus } from '../bridge';
 import type { RolePermissions, TeamAccount } from '../team';
 import type { ModuleView } from './navigation';
@@ -24,6 +22,8 @@ export interface ShellApi {
   recordCounts: Readonly<Record<string, number>>;
   /** False until the first recount after start-up has finished. */
   recordCountsKnown: boolean;
+  /** The last recount could not read the store: the figures are unknown, not zero. */
+  recordCountsFailed: boolean;
   /** Team invitations as stored (newest first). */
   invitations: readonly unknown[];
   /** The local Wi-Fi server as last read from the host (stopped without a host). */
@@ -35,7 +35,8 @@ export interface ShellApi {
   guardUnsaved(action: () => void): void;
   /** The workspace reports whether its form holds input that differs from what was loaded. */
   reportUnsaved(unsaved: boolean): void;
-  reportModuleView(view: ModuleView): void;
+  /** The workspace's view and its title ("Fiche — …", "Nouveau — …", "Modifier — …" or the module's name). */
+  reportModuleView(view: ModuleView, title?: string): void;
   /** Records changed: recount them (and share them with the team when the server runs). */
   notifyDataChanged(): void;
   setPracticeMode(on: boolean): void;
@@ -43,12 +44,4 @@ export interface ShellApi {
   practiseModule(moduleId: string): void;
   saveProfile(profile: OrganisationProfile, message?: string): Promise<{ ok: boolean; message: string }>;
   lock(): void;
-}
-
-export const ShellContext = createContext<ShellApi | null>(null);
-
-export function useShell(): ShellApi {
-  const api = useContext(ShellContext);
-  if (!api) throw new Error('useShell outside the application shell');
-  return api;
 }

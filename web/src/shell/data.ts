@@ -1,8 +1,8 @@
 import {
   ACCOUNTS_STORE,
   appendAuditEntry,
+  countModuleRecords,
   deriveSecretHash,
-  getDatabase,
   inTransaction,
   JOURNAL_STORE,
   MODULES,
@@ -46,29 +46,12 @@ export function loadInvitations(): Promise<unknown[]> {
 
 export type RecordCounts = Record<string, number>;
 
-const COUNT_BATCH = 2000;
-
-async function countRealRecords(table: string): Promise<number> {
-  const db = await getDatabase();
-  let counted = 0;
-  let after: IDBValidKey | null = null;
-  for (;;) {
-    // Short read transactions keep the page responsive while a large table is read.
-    const range: IDBKeyRange | null = after === null ? null : IDBKeyRange.lowerBound(after, true);
-    const rows = (await db.getAll(table, range, COUNT_BATCH)) as { id: IDBValidKey; est_formation?: unknown }[];
-    for (const row of rows) if (row.est_formation !== true) counted++;
-    if (rows.length < COUNT_BATCH) return counted;
-    after = rows[rows.length - 1]!.id;
-  }
-}
-
-/** Records per module, practice records left out. */
-export async function countRecords(): Promise<RecordCounts> {
+/** Records per module, practice records left out; null when the store could not be read (never zeros). */
+export async function countRecords(): Promise<RecordCounts | null> {
   return orDefault(async () => {
-    const counts: RecordCounts = {};
-    for (const m of MODULES) counts[m.id] = await countRealRecords(m.table);
-    return counts;
-  }, Object.fromEntries(MODULES.map((m) => [m.id, 0])));
+    const perTable = await countModuleRecords();
+    return Object.fromEntries(MODULES.map((m) => [m.id, perTable[m.table] ?? 0]));
+  }, null);
 }
 
 export function totalOf(counts: RecordCounts): number {

@@ -1,5 +1,5 @@
 export type { ShellApi } from './context';
-export { ShellContext, useShell } from './context';
+export { ShellContext, useShell } from './contract';
 export type { ScreenId, ScreenSpec } from './screenMap';
 export { ScreenMap } from './screenMap';
 export type { NavPlace, NavHistory, ModuleView } from './navigation';

@@ -58,6 +58,13 @@ describe('history', () => {
     expect(r.previous).toEqual(previous);
     expect(r.remaining).toEqual(remaining);
   });
+
+  it('drops the places the session may not open', () => {
+    const operator = (ecran: NavPlace['ecran']) => screenAllowed(ecran, permissionsOf('operateur'), false);
+    const history: NavPlace[] = [home, mod('module2'), { ecran: 'parametres' }, { ecran: 'journal' }];
+    expect(popPlace(history, { ecran: 'equipe' }, operator)).toEqual({ previous: mod('module2'), remaining: [home] });
+    expect(popPlace([{ ecran: 'journal' }], home, operator)).toEqual({ previous: null, remaining: [] });
+  });
 });
 
 describe('screen permissions', () => {

@@ -1,5 +1,22 @@
 import type { RolePermissions } from '../team';
+import {
+  BACK_CALENDAR_EVENT,
+  BACK_EVENT,
+  BACK_MODULE_EVENT,
+  BACK_VIEWER_EVENT,
+  CALENDAR_POPOVER_CLASS,
+  VIEWER_BACKDROP_CLASS,
+} from './contract';
 import type { ScreenId } from './screenMap';
+
+export {
+  BACK_CALENDAR_EVENT,
+  BACK_EVENT,
+  BACK_MODULE_EVENT,
+  BACK_VIEWER_EVENT,
+  CALENDAR_POPOVER_CLASS,
+  VIEWER_BACKDROP_CLASS,
+};
 
 export interface NavPlace {
   ecran: ScreenId;
@@ -30,13 +47,24 @@ export interface PopResult {
   remaining: NavHistory;
 }
 
-/** The home screen is the floor: a back request there never leaves the application. */
-export function popPlace(history: NavHistory, current: NavPlace): PopResult {
-  if (history.length > 0) {
-    return { previous: history[history.length - 1], remaining: history.slice(0, -1) };
+/**
+ * The home screen is the floor: a back request there never leaves the application.
+ * Places the session may not open (the history outlives a lock, and another account
+ * may unlock) are dropped on the way, as if they had never been visited.
+ */
+export function popPlace(
+  history: NavHistory,
+  current: NavPlace,
+  allowed: (ecran: ScreenId) => boolean = () => true,
+): PopResult {
+  let remaining = history;
+  while (remaining.length > 0) {
+    const previous = remaining[remaining.length - 1];
+    remaining = remaining.slice(0, -1);
+    if (allowed(previous.ecran)) return { previous, remaining };
   }
   if (current.ecran !== 'accueil') return { previous: { ecran: 'accueil' }, remaining: [] };
-  return { previous: null, remaining: history };
+  return { previous: null, remaining };
 }
 
 /** Screens a role (or a collaborator device) may not open; the menus hide them too. */
@@ -52,13 +80,6 @@ export function screenAllowed(target: ScreenId, permissions: RolePermissions, co
       return true;
   }
 }
-
-export const BACK_EVENT = 'kuvela-back';
-export const BACK_MODULE_EVENT = 'kuvela-back-module';
-export const BACK_VIEWER_EVENT = 'kuvela-back-viewer';
-export const BACK_CALENDAR_EVENT = 'kuvela-back-cal';
-export const VIEWER_BACKDROP_CLASS = 'kuvela-doc-viewer-bg';
-export const CALENDAR_POPOVER_CLASS = 'kuvela-cal-popover';
 
 /** What the back chain can see and do; the shell gives the real page, tests give a fake. */
 export interface BackChainEnv {

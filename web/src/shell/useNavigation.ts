@@ -17,6 +17,8 @@ export interface NavState {
   screen: ScreenId;
   moduleId: string;
   view: ModuleView;
+  /** Title of the module view, as the workspace reported it; empty until it does. */
+  viewTitle: string;
   unsaved: boolean;
   pending: (() => void) | null;
   modulesDrawer: boolean;
@@ -29,6 +31,7 @@ function startState(): NavState {
     screen: 'accueil',
     moduleId: MODULES[0]!.id,
     view: 'liste',
+    viewTitle: '',
     unsaved: false,
     pending: null,
     modulesDrawer: false,
@@ -119,7 +122,10 @@ export function useNavigation(options: NavigationOptions) {
 
   const goBackInHistory = useCallback(() => {
     const s = navRef.current;
-    const { previous, remaining } = popPlace(s.history, placeOf(s.screen, s.moduleId));
+    const { permissions, collaborator } = optionsRef.current;
+    const { previous, remaining } = popPlace(s.history, placeOf(s.screen, s.moduleId), (ecran) =>
+      screenAllowed(ecran, permissions, collaborator),
+    );
     if (!previous) return;
     setNav({
       ...s,
@@ -158,8 +164,13 @@ export function useNavigation(options: NavigationOptions) {
     setNav((s) => (s.unsaved === unsaved ? s : { ...s, unsaved }));
   }, []);
 
-  const reportModuleView = useCallback((view: ModuleView) => {
-    setNav((s) => (s.view === view ? s : { ...s, view }));
+  const reportModuleView = useCallback((view: ModuleView, title = '') => {
+    setNav((s) => (s.view === view && s.viewTitle === title ? s : { ...s, view, viewTitle: title }));
+  }, []);
+
+  /** After an unlock that brings back a form put aside by the lock: its module, the history kept. */
+  const resumeModule = useCallback((moduleId: string) => {
+    setNav((s) => ({ ...s, screen: 'module', moduleId, view: 'liste', unsaved: false, modulesDrawer: false, plusDrawer: false }));
   }, []);
 
   /** After an unlock or the assistant: home, with the history kept as it was. */
@@ -190,6 +201,20 @@ export function useNavigation(options: NavigationOptions) {
     window.addEventListener(BACK_EVENT, handleBack);
     return () => window.removeEventListener(BACK_EVENT, handleBack);
   }, [handleBack]);
+
+  // Escape closes the shell's topmost layer: the unsaved-input dialog, else an open drawer.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      const s = navRef.current;
+      if (s.pending !== null) continueEditing();
+      else if (s.modulesDrawer || s.plusDrawer) closeDrawers();
+      else return;
+      event.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [closeDrawers, continueEditing]);
 
   // The web view's own back gesture must never leave the page: keep a guard entry on top.
   useEffect(() => {
@@ -222,6 +247,7 @@ export function useNavigation(options: NavigationOptions) {
       reportUnsaved,
       reportModuleView,
       showHome,
+      resumeModule,
     }),
     [
       openScreen,
@@ -235,6 +261,7 @@ export function useNavigation(options: NavigationOptions) {
       reportUnsaved,
       reportModuleView,
       showHome,
+      resumeModule,
     ],
   );
   return { nav, ...actions };

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { CALENDAR_POPOVER_CLASS } from '../shell';
+import { CALENDAR_POPOVER_CLASS } from '../shell/contract';
 
 export const MONTHS = [
   'Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin',
@@ -24,6 +24,15 @@ export function monthGrid({ year, month }: ShownMonth): Array<number | null> {
 
 function clampYear(year: number): number {
   return Math.min(LAST_YEAR, Math.max(FIRST_YEAR, year));
+}
+
+/** The month before or after, kept within the years the panel offers. */
+export function shiftMonth({ year, month }: ShownMonth, delta: -1 | 1): ShownMonth {
+  const index = year * 12 + month + delta;
+  const next = { year: Math.floor(index / 12), month: ((index % 12) + 12) % 12 };
+  if (next.year < FIRST_YEAR) return { year: FIRST_YEAR, month: 0 };
+  if (next.year > LAST_YEAR) return { year: LAST_YEAR, month: 11 };
+  return next;
 }
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -92,6 +101,26 @@ export function CalendarPanel(props: CalendarPanelProps) {
           onClick={() => setShown({ ...shown, year: clampYear(shown.year + 10) })}
         >
           +10a
+        </button>
+      </div>
+      <div class="kuvela-ws-cal-nav">
+        <button
+          type="button"
+          class="kuvela-btn kuvela-btn-ghost"
+          aria-label="Mois précédent"
+          data-testid={`cal-mois-precedent-${cle}`}
+          onClick={() => setShown(shiftMonth(shown, -1))}
+        >
+          ‹ Mois précédent
+        </button>
+        <button
+          type="button"
+          class="kuvela-btn kuvela-btn-ghost"
+          aria-label="Mois suivant"
+          data-testid={`cal-mois-suivant-${cle}`}
+          onClick={() => setShown(shiftMonth(shown, 1))}
+        >
+          Mois suivant ›
         </button>
       </div>
       <div class="kuvela-ws-cal-grid">

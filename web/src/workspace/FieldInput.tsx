@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import {
   formatFieldValue,
   formatNumberInput,
+  hasTypedFraction,
   parseNumberInput,
   type FieldSpec,
 } from '../core';
@@ -22,7 +23,16 @@ function text(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
 
-function NumberInput({ field, presentation, value, centred, onChange }: FieldInputProps) {
+/** Text with a fractional part is kept as typed, so that saving can name the field and the input still shows it. */
+function numberValue(text: string): unknown {
+  return hasTypedFraction(text) ? text : parseNumberInput(text) ?? '';
+}
+
+function shownNumber(value: unknown): string {
+  return typeof value === 'string' && hasTypedFraction(value) ? value : formatNumberInput(value, false);
+}
+
+function NumberInput({ field, presentation, value, centred, error, onChange }: FieldInputProps) {
   // While focused the input shows what is typed (a lone "-" included); the stored value is parsed.
   const [typed, setTyped] = useState<string | null>(null);
   return (
@@ -33,14 +43,15 @@ function NumberInput({ field, presentation, value, centred, onChange }: FieldInp
       inputMode="numeric"
       autoComplete="off"
       placeholder={presentation.placeholder}
-      aria-describedby={`hint-${field.cle}`}
+      aria-describedby={error ? `hint-${field.cle} erreur-${field.cle}` : `hint-${field.cle}`}
+      aria-invalid={error ? true : undefined}
       data-testid={`champ-${field.cle}`}
-      value={typed ?? formatNumberInput(value, false)}
+      value={typed ?? shownNumber(value)}
       onFocus={() => setTyped(formatNumberInput(value, true))}
       onBlur={() => setTyped(null)}
       onInput={(e) => {
         setTyped(e.currentTarget.value);
-        onChange(parseNumberInput(e.currentTarget.value) ?? '');
+        onChange(numberValue(e.currentTarget.value));
       }}
     />
   );
@@ -132,7 +143,7 @@ export function FieldInput(props: FieldInputProps) {
       </label>
       <ControlFor {...props} />
       <small id={`hint-${field.cle}`} class="kuvela-ws-hint">{presentation.hint}</small>
-      {error && <p class="kuvela-ws-field-error" role="alert">{error}</p>}
+      {error && <p id={`erreur-${field.cle}`} class="kuvela-ws-field-error" role="alert">{error}</p>}
     </div>
   );
 }

@@ -13,6 +13,8 @@ import { WideTable } from './WideTable';
 interface ListViewProps {
   module: ModuleSchema;
   loading: boolean;
+  /** The last read failed: what is shown (if anything) is the last good list. */
+  readFailed: boolean;
   loadedCount: number;
   displayed: RecordValues[];
   query: ListQuery;
@@ -28,6 +30,7 @@ interface ListViewProps {
   onToggle(id: string): void;
   onToggleAll(): void;
   onAdd(): void;
+  onRetry(): void;
   onOpen(record: RecordValues): void;
   onEdit(record: RecordValues): void;
   onRowMenu(record: RecordValues): void;
@@ -86,6 +89,14 @@ export function ListView(props: ListViewProps) {
   const phoneColumns = useMemo(() => compactColumns(module), [module]);
   const table = () => {
     if (props.loading) return <p class="kuvela-ws-loading">Chargement des données locales...</p>;
+    if (props.readFailed && props.loadedCount === 0) {
+      return (
+        <div class="kuvela-ws-empty" data-testid={`lecture-impossible-${module.id}`}>
+          <p>Les fiches de {module.nom} n'ont pas pu être lues sur cet appareil.</p>
+          <button type="button" class="kuvela-btn" onClick={props.onRetry}>Réessayer la lecture</button>
+        </div>
+      );
+    }
     if (displayed.length === 0) {
       return (
         <EmptyState

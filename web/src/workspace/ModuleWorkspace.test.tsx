@@ -56,6 +56,7 @@ const backModule = () => {
 
 async function fillConsultation() {
   fireEvent.click(await screen.findByTestId('ajouter-module1'));
+  await screen.findByTestId('champ-patient_nom');
   type('patient_nom', 'Awa Loemba');
   type('age_patient', '29');
   type('soignant_nom', 'IDE Kala');
@@ -77,13 +78,17 @@ describe('record form in the workspace', () => {
     expect(field('reste_a_payer').value).toBe('1 500 FCFA');
     expect(field('code_soin').value).toMatch(/^CON-\d{4}-\d{4}$/);
     expect(shell.reportUnsaved).toHaveBeenLastCalledWith(true);
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('formulaire', 'Nouveau — Consultation infirmière');
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
     expect(await screen.findByText('Enregistrement créé avec succès.')).toBeTruthy();
     expect(shell.notifyDataChanged).toHaveBeenCalled();
     const [stored] = await readRecords(table);
     expect(stored).toMatchObject({ patient_nom: 'Awa Loemba', age_patient: 29, reste_a_payer: 1500, est_exemple: false });
 
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('liste', 'Consultations curatives & Soins');
     fireEvent.click(await screen.findByTestId('modifier-ligne-module1'));
+    expect(shell.reportModuleView).toHaveBeenLastCalledWith('formulaire', 'Modifier — Consultation infirmière');
+    expect(screen.queryByText('Enregistrement créé avec succès.')).toBeNull();
     type('patient_nom', 'Awa Loemba-Ngoma');
     fireEvent.submit(screen.getByTestId('bouton-enregistrer').closest('form')!);
     expect(await screen.findByText('Modifications enregistrées.')).toBeTruthy();
@@ -99,6 +104,47 @@ describe('record form in the workspace', () => {
     expect(await screen.findByText('Le champ « Âge (ans) » ne peut pas être négatif.')).toBeTruthy();
     expect(field('patient_nom').value).toBe('Awa Loemba');
     expect(await readRecords(table)).toEqual([]);
+  });
+
+  it('refuses a fractional part in a whole-number field instead of multiplying it, and groups thousands', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('age_patient', '2,5');
+    type('montant_attendu', '2,000');
+    type('montant_verse', '1500,50');
+    for (const cle of ['age_patient', 'montant_attendu', 'montant_verse']) fireEvent.blur(field(cle));
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(/Le champ « Âge \(ans\) » attend un nombre entier : « 2,5 »/)).toBeTruthy();
+    expect(screen.getByText(/Le champ « Montant payé » attend un nombre entier : « 1500,50 »/)).toBeTruthy();
+    expect([field('age_patient').value, field('montant_attendu').value, field('montant_verse').value]).toEqual([
+      '2,5',
+      '2 000',
+      '1500,50',
+    ]);
+    expect(await readRecords(table)).toEqual([]);
+  });
+
+  it('replaces the save message of a date once a valid date is typed', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('date_soin', '31/04/2026');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect((await screen.findByTestId('erreur-date-date_soin')).textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
+    type('date_soin', '30/04/2026');
+    expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
+  });
+
+  it('warns of a reference another record carries, and keeps it when saved again', async () => {
+    await writeRecord(table, { id: 'other', code_soin: 'CON-2026-0001', date_soin: '02/03/2026' }, 'admin');
+    show(shellFor());
+    await fillConsultation();
+    type('code_soin', 'CON-2026-0001');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText(/Ce n° est déjà utilisé par la fiche du 02\/03\/2026/)).toBeTruthy();
+    expect(await readRecords(table)).toHaveLength(1);
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    expect(await screen.findByText('Enregistrement créé avec succès.', {}, { timeout: 3000 })).toBeTruthy();
+    expect((await readRecords(table)).map((r) => r.code_soin)).toEqual(['CON-2026-0001', 'CON-2026-0001']);
   });
 
   it('shows a store failure and keeps the form open', async () => {
@@ -123,9 +169,36 @@ describe('record form in the workspace', () => {
     fireEvent.click(screen.getByTestId('btn-abandonner-saisie'));
     expect(screen.queryByTestId('bouton-enregistrer')).toBeNull();
     fireEvent.click(screen.getByTestId('ajouter-module1'));
+    expect(await screen.findByTestId('ligne-brouillon-restaure')).toBeTruthy();
     expect(field('code_soin').value).toBe(reference);
     expect(field('patient_nom').value).toBe('Awa Loemba');
     expect(field('montant_verse').value).toBe('2 000');
+
+    fireEvent.click(screen.getByTestId('btn-vider-formulaire'));
+    expect(field('patient_nom').value).toBe('');
+    expect(screen.queryByTestId('ligne-brouillon-restaure')).toBeNull();
+    expect(localStorage.getItem('kuvela-draft-module1-op')).toBeNull();
+  });
+
+  it('drops a draft whose record is already stored, so a lost draft removal never makes a second record', async () => {
+    show(shellFor());
+    await fillConsultation();
+    const draft = localStorage.getItem('kuvela-draft-module1-op')!;
+    expect(JSON.parse(draft)).toMatchObject({ patient_nom: 'Awa Loemba', id: expect.any(String), op_uuid: expect.any(String) });
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await screen.findByText('Enregistrement créé avec succès.');
+    const [stored] = await readRecords(table);
+    expect([stored.id, stored.op_uuid]).toEqual([JSON.parse(draft).id, JSON.parse(draft).op_uuid]);
+
+    // The process died before the draft's removal reached the disk.
+    localStorage.setItem('kuvela-draft-module1-op', draft);
+    fireEvent.click(screen.getByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-patient_nom');
+    await waitFor(() => expect(localStorage.getItem('kuvela-draft-module1-op')).toBeNull());
+    expect(field('patient_nom').value).toBe('');
+    expect(screen.queryByTestId('ligne-brouillon-restaure')).toBeNull();
+    expect(field('code_soin').value).not.toBe(stored.code_soin);
+    expect(await readRecords(table)).toHaveLength(1);
   });
 
   it('refuses to open the form for a reader', async () => {
@@ -150,6 +223,9 @@ describe('list, selection and deletion', () => {
     fireEvent.click(within(list).getByLabelText('Sélectionner B-2'));
     fireEvent.change(screen.getByTestId('filtre-module1'), { target: { value: 'Référé hôpital' } });
     expect(screen.getByText('1 élément')).toBeTruthy();
+    fireEvent.click(screen.getByText('Supprimer (2)'));
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByTestId('modal-confirmer-suppression')).toBeNull();
     fireEvent.click(screen.getByText('Supprimer (2)'));
     expect(screen.getByText('2 élément(s) sélectionné(s)')).toBeTruthy();
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
@@ -180,6 +256,29 @@ describe('list, selection and deletion', () => {
     expect(screen.queryByText('Chargement des données locales...')).toBeNull();
     expect(screen.getByText('3 éléments')).toBeTruthy();
     expect(await screen.findByText('4 éléments')).toBeTruthy();
+  });
+
+  it('never takes a failed read for an empty module: the last good list stays, or a retry is offered', async () => {
+    const shell = shellFor();
+    await writeRecord('campagnes_prevention', { id: 'P-1', code_action: 'P-1', statut: 'Réalisée' }, 'admin');
+    const first = show(shell, 'module4');
+    await screen.findByText('1 élément');
+    first.unmount();
+    await closeDatabase();
+    const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new Error('storage gone');
+    });
+    const second = show(shell, 'module4');
+    expect(await screen.findByText('Lecture impossible : la base locale ne répond pas.')).toBeTruthy();
+    expect(screen.getByText('1 élément')).toBeTruthy();
+    second.unmount();
+
+    show(shell, 'module2');
+    expect(await screen.findByTestId('lecture-impossible-module2')).toBeTruthy();
+    expect(screen.queryByText('Créer le premier élément')).toBeNull();
+    failing.mockRestore();
+    fireEvent.click(screen.getByText('Réessayer la lecture'));
+    expect(await screen.findByText('Créer le premier élément')).toBeTruthy();
   });
 
   it('opens the sheet, and the back event returns to the list', async () => {
@@ -228,6 +327,7 @@ describe('date input', () => {
   it('masks typing, picks from the calendar and closes on Escape', async () => {
     show(shellFor());
     fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-date_soin');
     type('date_soin', '31042026');
     expect(field('date_soin').value).toBe('31/04/2026');
     expect(screen.getByTestId('erreur-date-date_soin').textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
@@ -236,7 +336,14 @@ describe('date input', () => {
     expect((screen.getByTestId('cal-annee-date_soin') as HTMLSelectElement).options.length).toBe(131);
     fireEvent.change(screen.getByTestId('cal-mois-date_soin'), { target: { value: '1' } });
     fireEvent.change(screen.getByTestId('cal-annee-date_soin'), { target: { value: '2024' } });
-    fireEvent.click(within(panel).getByText('29'));
+    fireEvent.click(screen.getByTestId('cal-mois-precedent-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-precedent-date_soin'));
+    fireEvent.click(within(panel).getByText('31'));
+    expect(field('date_soin').value).toBe('31/12/2023');
+    fireEvent.click(screen.getByTestId('calendrier-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-suivant-date_soin'));
+    fireEvent.click(screen.getByTestId('cal-mois-suivant-date_soin'));
+    fireEvent.click(within(screen.getByTestId('calendrier-popover-date_soin')).getByText('29'));
     expect(field('date_soin').value).toBe('29/02/2024');
     expect(screen.queryByTestId('erreur-date-date_soin')).toBeNull();
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
@@ -247,6 +354,7 @@ describe('date input', () => {
   it('closes the calendar on the back event and on a press outside the field', async () => {
     show(shellFor());
     fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    await screen.findByTestId('champ-date_soin');
     const panel = () => screen.queryByTestId('calendrier-popover-date_soin');
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
     expect(panel()).not.toBeNull();

@@ -1,8 +1,17 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { deleteRecords, moduleByIdOrFirst, recordReference, writeRecord, type RecordValues } from '../core';
-import { BACK_MODULE_EVENT, useShell } from '../shell';
+import {
+  deleteRecords,
+  moduleByIdOrFirst,
+  recordExists,
+  recordReference,
+  recordsWithValue,
+  writeRecord,
+  type RecordValues,
+} from '../core';
+import { BACK_MODULE_EVENT, dropHeldEdit, holdEdit, LOCK_EVENT, readHeldEdit, useShell } from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
+import { duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
 import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
 import { ListView } from './ListView';
@@ -49,7 +58,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const scrollY = useRef(recallViewState(module).scrollY);
-  const { records, loading, reload } = useModuleRecords({
+  const { records, loading, readFailed, reload } = useModuleRecords({
     module,
     practice,
     snapshotTables,
@@ -71,11 +80,22 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     requestAnimationFrame(() => window.scrollTo(0, scrollY.current));
   };
 
+  // The store's index finds them even before the list has finished loading.
+  const sameReference = async (values: FormValues): Promise<readonly RecordValues[]> => {
+    const ref = referenceValue(module, values);
+    if (!ref) return [];
+    if (collaborator) return records;
+    return recordsWithValue(module.table, ref.cle, ref.reference);
+  };
+
   const form = useFormController({
     module,
     practice,
     canWrite,
     storage: defaultStorage(),
+    duplicateOf: async (values) => duplicateReference(module, await sameReference(values), values),
+    isStored: async (id) =>
+      collaborator ? records.some((record) => record.id === id) : recordExists(module.table, id),
     write: (values, baseVersion, previous) => saveRecord(target, values, baseVersion, previous),
     showMessage: setMessage,
     onStored: (text) => {
@@ -87,6 +107,13 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     },
     onConflict: backToList,
   });
+
+  const resumeHeldEdit = () => {
+    const held = readHeldEdit();
+    if (!held || held.moduleId !== module.id || held.practice !== practice || held.accountId !== shell.account?.id) return;
+    dropHeldEdit();
+    if (form.restore(held.form)) setView('formulaire');
+  };
 
   // Opening a module or switching practice mode starts afresh from the remembered list state.
   useEffect(() => {
@@ -101,8 +128,15 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     setDeleteRequest(null);
     setUnsavedOpen(false);
     form.close();
+    resumeHeldEdit();
     void reload();
   }, [module.id, practice]);
+
+  // A lock takes the screen away: unsaved input is put aside for the same account's unlock.
+  usePageEvent(LOCK_EVENT, () => {
+    if (view !== 'formulaire' || !form.form?.dirty || !shell.account) return;
+    holdEdit({ accountId: shell.account.id, moduleId: module.id, practice, form: form.form });
+  });
 
   useEffect(() => {
     if (collaborator) void reload();
@@ -115,7 +149,14 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     if (fresh && fresh !== current) setCurrent(fresh);
   }, [records]);
 
-  useEffect(() => shell.reportModuleView(view), [view]);
+  const editing = form.form?.editingId !== undefined;
+  const viewTitle =
+    view === 'fiche'
+      ? `Fiche — ${module.objetCentral}`
+      : view === 'formulaire'
+        ? `${editing ? 'Modifier' : 'Nouveau'} — ${module.objetCentral}`
+        : module.nom;
+  useEffect(() => shell.reportModuleView(view, viewTitle), [view, viewTitle]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
   const sorted = useMemo(
@@ -140,14 +181,16 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
 
   const openSheet = (record: RecordValues) => {
     leaveList();
+    setMessage('');
     setRowMenu(null);
     setCurrent(record);
     setView('fiche');
     window.scrollTo(0, 0);
   };
-  const openNew = () => {
-    if (!form.openNew()) return;
+  const openNew = async () => {
+    if (!(await form.openNew())) return;
     leaveList();
+    setMessage('');
     setView('formulaire');
     window.scrollTo(0, 0);
   };
@@ -155,6 +198,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     setRowMenu(null);
     if (!form.openEdit(record)) return;
     leaveList();
+    setMessage('');
     setView('formulaire');
     window.scrollTo(0, 0);
   };
@@ -211,6 +255,20 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     handled();
   });
 
+  // Escape closes the topmost sheet or dialog, never the form or the sheet view themselves.
+  usePageEvent(
+    'keydown',
+    (event) => {
+      if ((event as KeyboardEvent).key !== 'Escape' || event.defaultPrevented) return;
+      if (rowMenu) setRowMenu(null);
+      else if (unsavedOpen) setUnsavedOpen(false);
+      else if (deleteRequest && !deleting) setDeleteRequest(null);
+      else return;
+      event.preventDefault();
+    },
+    rowMenu !== null || unsavedOpen || deleteRequest !== null,
+  );
+
   const referenceOf = (record: RecordValues) => recordReference(record);
   const sheetReference = (record: RecordValues) => {
     const first = record[module.colonnes[0] ?? ''];
@@ -219,7 +277,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const contextTitle =
     view === 'fiche'
       ? `Fiche · ${module.objetCentral}`
-      : form.form?.editingId === undefined
+      : !editing
         ? `Nouveau · ${module.objetCentral}`
         : `Modifier · ${module.objetCentral}`;
 
@@ -248,6 +306,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
         <ListView
           module={module}
           loading={loading}
+          readFailed={readFailed}
           loadedCount={records.length}
           displayed={displayed}
           query={query}
@@ -262,7 +321,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onSort={(cle) => changeQuery(nextSort(query, cle))}
           onToggle={(id) => setSelection((s) => toggleOne(s, id))}
           onToggleAll={() => setSelection((s) => toggleAll(s, displayed))}
-          onAdd={openNew}
+          onAdd={() => void openNew()}
+          onRetry={() => void reload()}
           onOpen={openSheet}
           onEdit={openEdit}
           onRowMenu={setRowMenu}
@@ -288,9 +348,11 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           values={form.form.values}
           errors={form.form.errors}
           isNew={form.form.editingId === undefined}
+          restored={form.form.restored === true}
           practice={practice}
           saving={form.saving}
           onChange={form.change}
+          onClearDraft={form.clearDraft}
           onSave={() => void saveForm()}
           onCancel={leaveForm}
           onPractise={() => shell.practiseModule(module.id)}

@@ -13,9 +13,12 @@ interface RecordFormProps {
   values: FormValues;
   errors: FieldErrors;
   isNew: boolean;
+  /** The form opened with a kept draft. */
+  restored: boolean;
   practice: boolean;
   saving: boolean;
   onChange(cle: string, value: unknown): void;
+  onClearDraft(): void;
   onSave(): void;
   onCancel(): void;
   onPractise(): void;
@@ -72,6 +75,14 @@ export function RecordForm(props: RecordFormProps) {
           </button>
         )}
       </div>
+      {props.restored && (
+        <div class="kuvela-info-box kuvela-ws-draft-line" role="status" data-testid="ligne-brouillon-restaure">
+          <span>Brouillon restauré</span>
+          <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-vider-formulaire" onClick={props.onClearDraft}>
+            Vider le formulaire
+          </button>
+        </div>
+      )}
       {mode === 'rows' ? (
         rows.map((row, i) => (
           <div key={i} class="kuvela-ws-form-row">

@@ -70,7 +70,7 @@ export function WideTable(props: WideTableProps) {
                   onToggle={() => props.onToggle(id)}
                 />
                 {columns.map((field, i) => (
-                  <td key={field.cle} style={{ textAlign: defaultAlign(field) }}>
+                  <td key={field.cle} class={i === 0 ? 'kuvela-ws-ref-cell' : undefined} style={{ textAlign: defaultAlign(field) }}>
                     {i === 0 && record.est_exemple === true && <span class="kuvela-ws-sample">EXEMPLE</span>}
                     <CellContent field={field} record={record} currency={currency} />
                   </td>

@@ -4,6 +4,7 @@ import {
   baseVersionOf,
   computedValues,
   draftKey,
+  draftRecordId,
   editRecordValues,
   newRecordValues,
   readDraft,
@@ -11,6 +12,7 @@ import {
   removeDraft,
   validateRecord,
   writeDraft,
+  type DuplicateReference,
   type FieldErrors,
   type FormValues,
 } from './formLogic';
@@ -24,6 +26,10 @@ export interface FormState {
   editingId?: string;
   baseVersion?: number;
   original?: RecordValues;
+  /** A new record's form opened with a kept draft. */
+  restored?: boolean;
+  /** A reference the user was warned about and may keep by saving again. */
+  warnedReference?: string;
 }
 
 export const READ_ONLY_CREATE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
@@ -38,6 +44,10 @@ interface FormControllerOptions {
   practice: boolean;
   canWrite: boolean;
   storage: Storage | undefined;
+  /** Whether a record with this id is stored already (a draft that outlived its save). */
+  isStored(id: string): Promise<boolean>;
+  /** Another record of the module with the same reference, if any. */
+  duplicateOf(values: FormValues): Promise<DuplicateReference | undefined>;
   write(values: FormValues, baseVersion: number | undefined, previous: RecordValues | undefined): Promise<WriteOutcome>;
   showMessage(message: string): void;
   /** Stored: the workspace returns to the list and reloads. */
@@ -58,20 +68,46 @@ export function defaultStorage(): Storage | undefined {
   return typeof window === 'undefined' ? undefined : safeStorage();
 }
 
+function isFormState(value: unknown): value is FormState {
+  if (!value || typeof value !== 'object') return false;
+  const { values } = value as { values?: unknown };
+  return !!values && typeof values === 'object' && !Array.isArray(values);
+}
+
+/** A date input's own result replaces the message of the last save attempt as soon as it is typed in. */
+function withoutDateError(module: ModuleSchema, errors: FieldErrors, cle: string): FieldErrors {
+  const isDate = module.champs.some((field) => field.cle === cle && field.type === 'date');
+  if (!isDate || !(cle in errors)) return errors;
+  const { [cle]: _replaced, ...rest } = errors;
+  return rest;
+}
+
 export function useFormController(options: FormControllerOptions) {
   const { module, practice, canWrite, storage } = options;
   const [form, setForm] = useState<FormState | null>(null);
   const [saving, setSaving] = useState(false);
   const key = draftKey(module.id, practice);
 
-  const openNew = (): boolean => {
+  const openNew = async (): Promise<boolean> => {
     if (!canWrite) {
       options.showMessage(READ_ONLY_CREATE);
       return false;
     }
-    const values = computedValues(module, newRecordValues(module, readDraft(storage, key)));
-    setForm({ values, errors: {}, dirty: false });
+    let draft = readDraft(storage, key);
+    const draftId = draftRecordId(draft);
+    if (draftId !== undefined && (await options.isStored(draftId).catch(() => false))) {
+      removeDraft(storage, key);
+      draft = undefined;
+    }
+    const values = computedValues(module, newRecordValues(module, draft));
+    setForm({ values, errors: {}, dirty: false, restored: draft !== undefined });
     return true;
+  };
+
+  /** Empties a restored form: the draft goes, and the form starts afresh as a new record. */
+  const clearDraft = () => {
+    removeDraft(storage, key);
+    setForm({ values: computedValues(module, newRecordValues(module, undefined)), errors: {}, dirty: false });
   };
 
   const openEdit = (record: RecordValues): boolean => {
@@ -95,7 +131,7 @@ export function useFormController(options: FormControllerOptions) {
       if (!current) return current;
       const values = computedValues(module, { ...current.values, [cle]: value });
       if (current.editingId === undefined) writeDraft(storage, key, values);
-      return { ...current, values, dirty: true };
+      return { ...current, values, errors: withoutDateError(module, current.errors, cle), dirty: true };
     });
   };
 
@@ -109,6 +145,11 @@ export function useFormController(options: FormControllerOptions) {
     const errors = validateRecord(module, form.values);
     if (Object.keys(errors).length > 0) {
       setForm({ ...form, errors });
+      return false;
+    }
+    const duplicate = await options.duplicateOf(form.values).catch(() => undefined);
+    if (duplicate && form.warnedReference !== duplicate.reference) {
+      setForm({ ...form, errors: { [duplicate.cle]: duplicate.message }, warnedReference: duplicate.reference });
       return false;
     }
     setSaving(true);
@@ -129,7 +170,14 @@ export function useFormController(options: FormControllerOptions) {
     return true;
   };
 
-  return { form, saving, openNew, openEdit, change, save, close: () => setForm(null) };
+  /** Reopens a form put aside by a lock, exactly as it was left. */
+  const restore = (held: unknown): boolean => {
+    if (!isFormState(held)) return false;
+    setForm({ ...held, errors: held.errors ?? {}, dirty: true });
+    return true;
+  };
+
+  return { form, saving, openNew, openEdit, clearDraft, restore, change, save, close: () => setForm(null) };
 }
 
 export type FormController = ReturnType<typeof useFormController>;

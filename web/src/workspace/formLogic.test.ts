@@ -33,6 +33,16 @@ describe('new record values', () => {
     expect(values).toMatchObject({ code_soin: 'CON-2026-0042', patient_nom: 'Awa', statut: 'Traité', age_patient: 4 });
   });
 
+  it('chooses the id and operation of a new record once, and keeps them through its draft', () => {
+    const fresh = newRecordValues(consultations, undefined);
+    expect(fresh.id).toMatch(/^[0-9a-f-]{36}$/);
+    expect(fresh.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(fresh.op_uuid).not.toBe(fresh.id);
+    const again = newRecordValues(consultations, fresh);
+    expect([again.id, again.op_uuid]).toEqual([fresh.id, fresh.op_uuid]);
+    expect(newRecordValues(consultations, undefined).id).not.toBe(fresh.id);
+  });
+
   it('reads drafts per module and mode, ignoring broken ones', () => {
     expect([draftKey('module1', false), draftKey('module3', true)]).toEqual([
       'kuvela-draft-module1-op',
@@ -96,6 +106,6 @@ describe('validation', () => {
 
   it('stores a modified sample as a real record under its editing id', () => {
     expect(recordToStore({ a: 1, id: 'ignored' }, 'ex-module1-1')).toEqual({ a: 1, id: 'ex-module1-1', est_exemple: false });
-    expect(recordToStore({ a: 1 }, undefined)).toEqual({ a: 1, est_exemple: false });
+    expect(recordToStore({ a: 1, id: 'chosen' }, undefined)).toEqual({ a: 1, id: 'chosen', est_exemple: false });
   });
 });

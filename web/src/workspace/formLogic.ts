@@ -1,6 +1,9 @@
 import {
   applyFormulas,
+  hasTypedFraction,
+  isoToFr,
   parseDateFr,
+  randomUuid,
   todayFr,
   type FieldSpec,
   type ModuleSchema,
@@ -58,14 +61,31 @@ export function removeDraft(storage: Storage | undefined, key: string): void {
   }
 }
 
-/** Values of a new record: the draft's, with every empty entry taking its default. */
+function nonEmptyText(value: unknown): string | undefined {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+/**
+ * Values of a new record: the draft's, with every empty entry taking its default.
+ * The record's `id` and `op_uuid` are chosen here and kept in the draft, so a
+ * draft that outlives its saved record is recognised, and saving it again is the
+ * store's no-op for an operation already applied, never a second record.
+ */
 export function newRecordValues(module: ModuleSchema, draft: FormValues | undefined): FormValues {
-  const values: FormValues = {};
+  const values: FormValues = {
+    id: nonEmptyText(draft?.id) ?? randomUuid(),
+    op_uuid: nonEmptyText(draft?.op_uuid) ?? randomUuid(),
+  };
   for (const field of module.champs) {
     const drafted = draft?.[field.cle];
     values[field.cle] = isEmptyValue(drafted) ? defaultValue(field) : drafted;
   }
   return values;
+}
+
+/** The id a draft's record will take, when the draft names one. */
+export function draftRecordId(draft: FormValues | undefined): string | undefined {
+  return nonEmptyText(draft?.id);
 }
 
 /** Values of an existing record: one entry per field key plus its id. */
@@ -102,16 +122,59 @@ export function validateRecord(module: ModuleSchema, computed: FormValues): Fiel
       const check = parseDateFr(String(value));
       if (!check.valide) errors[field.cle] = check.erreur ?? '';
     } else if ((field.type === 'entier' || field.type === 'montant') && !isEmptyValue(value)) {
-      if (Number(value) < 0) errors[field.cle] = `Le champ « ${field.libelle} » ne peut pas être négatif.`;
+      if (typeof value === 'string' && hasTypedFraction(value)) {
+        errors[field.cle] = `Le champ « ${field.libelle} » attend un nombre entier : « ${value} » n'est pas accepté (pas de décimales).`;
+      } else if (Number(value) < 0) errors[field.cle] = `Le champ « ${field.libelle} » ne peut pas être négatif.`;
     }
   }
   return errors;
 }
 
-/** What goes to the write path: the computed values, no longer a sample. */
+/** What goes to the write path: the computed values, no longer a sample; a new record keeps its chosen id. */
 export function recordToStore(computed: FormValues, editingId: string | undefined): FormValues {
   const record: FormValues = { ...computed, est_exemple: false };
   if (editingId !== undefined) record.id = editingId;
-  else delete record.id;
   return record;
+}
+
+export interface DuplicateReference {
+  cle: string;
+  reference: string;
+  message: string;
+}
+
+function recordDay(module: ModuleSchema, record: RecordValues): string {
+  const dateField = module.champs.find((field) => field.type === 'date');
+  const own = dateField ? String(record[dateField.cle] ?? '').trim() : '';
+  if (own) return own;
+  return typeof record.cree_le === 'string' ? isoToFr(record.cree_le.slice(0, 10)) : '?';
+}
+
+/** The reference of a record: its value in the module's first list column (an indexed column). */
+export function referenceValue(module: ModuleSchema, values: FormValues): { cle: string; reference: string } | undefined {
+  const cle = module.colonnes[0];
+  const reference = cle === undefined ? '' : String(values[cle] ?? '').trim();
+  return cle && reference !== '' ? { cle, reference } : undefined;
+}
+
+/**
+ * Another record of the module, among those that carry the same reference, other than
+ * the one being saved. Two devices may well have made the same number, so this is a
+ * warning, never a refusal.
+ */
+export function duplicateReference(
+  module: ModuleSchema,
+  sameReference: readonly RecordValues[],
+  values: FormValues,
+): DuplicateReference | undefined {
+  const ref = referenceValue(module, values);
+  if (!ref) return undefined;
+  const other = sameReference.find(
+    (record) => record.id !== values.id && String(record[ref.cle] ?? '').trim() === ref.reference,
+  );
+  if (!other) return undefined;
+  return {
+    ...ref,
+    message: `Ce n° est déjà utilisé par la fiche du ${recordDay(module, other)}. Enregistrez à nouveau pour le garder quand même.`,
+  };
 }

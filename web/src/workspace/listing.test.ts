@@ -121,10 +121,13 @@ describe('phone table', () => {
 });
 
 describe('selection', () => {
-  it('selects every displayed row, or clears when the counts match', () => {
-    expect(toggleAll([], visits)).toEqual(ids(visits));
-    expect(toggleAll(['x', 'y', 'z'], visits)).toEqual([]);
-    expect(allSelected(['x', 'y', 'z'], visits)).toBe(true);
+  it('compares the displayed ids with the selection, not their counts', () => {
+    const [a, b, c] = visits.map((record) => String(record.id));
+    expect(allSelected(['x', 'y', 'z'], visits)).toBe(false);
+    expect(toggleAll(['x', 'y'], visits)).toEqual(['x', 'y', a, b, c]);
+    expect(allSelected([c, 'x', a, b], visits)).toBe(true);
+    expect(toggleAll([c, 'x', a, b], visits)).toEqual(['x']);
+    expect(toggleAll([b], visits)).toEqual([b, a, c]);
     expect(allSelected([], [])).toBe(false);
   });
 });

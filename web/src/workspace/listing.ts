@@ -233,13 +233,22 @@ export function withoutIds(selection: readonly string[], ids: readonly string[])
   return selection.filter((id) => !removed.has(id));
 }
 
-/** The heading box is checked when the selection counts as many ids as rows displayed. */
+/** The heading box is checked when every displayed record is selected (and one at least is displayed). */
 export function allSelected(selection: readonly string[], displayed: readonly RecordValues[]): boolean {
-  return displayed.length > 0 && selection.length === displayed.length;
+  if (displayed.length === 0) return false;
+  const selected = new Set(selection);
+  return displayed.every((record) => selected.has(String(record.id)));
 }
 
+/**
+ * Pressing the heading box unselects the displayed records when all are selected,
+ * otherwise adds them; records selected but hidden by a search or filter stay selected.
+ */
 export function toggleAll(selection: readonly string[], displayed: readonly RecordValues[]): string[] {
-  return allSelected(selection, displayed) ? [] : displayed.map((record) => String(record.id));
+  const shown = displayed.map((record) => String(record.id));
+  if (allSelected(selection, displayed)) return withoutIds(selection, shown);
+  const selected = new Set(selection);
+  return [...selection, ...shown.filter((id) => !selected.has(id))];
 }
 
 export function toggleOne(selection: readonly string[], id: string): string[] {

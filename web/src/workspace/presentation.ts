@@ -12,13 +12,17 @@ export interface FieldPresentation {
 }
 
 // Patterns below read "a space" as one or more spaces, é as é or e, à as à or a,
-// and an apostrophe as the straight or the typographic one. `\b` without the
-// unicode flag is the ASCII word boundary, so accented letters never form a word edge.
+// and an apostrophe as the straight or the typographic one. A leading `\b` sits
+// before an ASCII letter, where it is a true word edge; a pattern that ends on a
+// letter that may be accented ends with WORD_END instead, since `\b` would see no
+// edge after "é".
 const CURRENCY_PAREN = /\s*\(\s*(?:FCFA|XAF|XOF|CDF|USD|EUR|F ?CFA)[^)]*\)/gi;
+
+const WORD_END = '(?![\\p{L}\\p{N}_])';
 
 const LABEL_REWRITES: ReadonlyArray<readonly [RegExp, string]> = [
   [/\s*\([^)]{9,}\)/gi, ''],
-  [/\bMoyenne +indicative *\/ *jour +ouvr[éÉe]\b/gi, 'Moyenne / jour ouvré'],
+  [new RegExp(`\\bMoyenne +indicative *\\/ *jour +ouvr[éÉe]${WORD_END}`, 'giu'), 'Moyenne / jour ouvré'],
   [
     /\s*\([^)]*(?:si |modifiable|anti-doublon|aucune faute|facultatif|obligatoire|auto|calcul|exemple|ex\.|non une)[^)]*\)/gi,
     '',
@@ -39,7 +43,7 @@ const LABEL_REWRITES: ReadonlyArray<readonly [RegExp, string]> = [
   [/\bNombre +de +/gi, 'Nb '],
   [/\bR[éÉe]f[éÉe]rence +(?:du +|de +la +|d['’])?/gi, 'Réf. '],
   [/\bactuellement +/gi, ''],
-  [/\b(?:concern|constat|enregistr)[éÉe]e?s?\b/gi, ''],
+  [new RegExp(`\\b(?:concern|constat|enregistr)[éÉe]e?s?${WORD_END}`, 'giu'), ''],
   [/ {2,}/g, ' '],
 ];
 

@@ -19,6 +19,7 @@ export function useModuleRecords(source: Source) {
   const { module, practice } = source;
   const [records, setRecords] = useState<RecordValues[]>([]);
   const [loading, setLoading] = useState(true);
+  const [readFailed, setReadFailed] = useState(false);
   const loadSeq = useRef(0);
 
   const reload = async () => {
@@ -26,25 +27,32 @@ export function useModuleRecords(source: Source) {
     if (source.collaborator) {
       setRecords(recordsForMode(source.snapshotTables?.[module.table] ?? [], false));
       setLoading(false);
+      setReadFailed(false);
       return;
     }
     const shownBefore = recallLoadedRecords(module.table, practice);
     setRecords(shownBefore ?? []);
     setLoading(shownBefore === undefined);
-    let loaded: RecordValues[] = [];
+    let loaded: RecordValues[];
     try {
       loaded = await readRecords(module.table);
     } catch {
+      // A failed read is no empty module: the last good list (or none) stays, marked unread.
+      if (seq !== loadSeq.current) return;
       source.onReadFailure(READ_FAILED_MESSAGE);
+      setReadFailed(true);
+      setLoading(false);
+      return;
     }
     // A later read (another module, another mode) has taken over.
     if (seq !== loadSeq.current) return;
     const fresh = recordsForMode(loaded, practice);
     rememberLoadedRecords(module.table, practice, fresh);
     setRecords(fresh);
+    setReadFailed(false);
     setLoading(false);
     prepareSearch(fresh);
   };
 
-  return { records, loading, reload };
+  return { records, loading, readFailed, reload };
 }
