@@ -1,6 +1,6 @@
 // Per-module presentation of table cells, shared by the on-screen table and the list documents.
 
-import { density } from './layoutRules';
+import { CSS_PADDING, density } from './layoutRules';
 import type { CellAlignment, Density, HAlign } from './types';
 
 export interface TableAlignmentPrefs {
@@ -114,4 +114,9 @@ export function resolveCellAlignment(prefs: TableAlignmentPrefs, rowId: string, 
 /** The figure shown on the "Alignement" button. */
 export function overrideCount(prefs: TableAlignmentPrefs): number {
   return Object.keys(prefs.cellules).length + Object.keys(prefs.colonnes).length + (prefs.densiteGlobale === 'normal' ? 0 : 1);
+}
+
+/** Inline style of an on-screen cell with this alignment. */
+export function cssCellStyle(alignment: Required<CellAlignment>): { textAlign: HAlign; verticalAlign: string; padding: string } {
+  return { textAlign: alignment.h, verticalAlign: alignment.v, padding: CSS_PADDING[alignment.pad] };
 }

@@ -12,6 +12,7 @@ export { OrientationSelector } from './OrientationSelector';
 export { PreviewViewer } from './PreviewViewer';
 export {
   cellKey,
+  cssCellStyle,
   defaultColumnAlignment,
   HEADER_ROW,
   overrideCount,
