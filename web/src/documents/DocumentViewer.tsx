@@ -5,6 +5,7 @@ import { shareFile } from '../bridge';
 import { BACK_VIEWER_EVENT, VIEWER_BACKDROP_CLASS } from '../shell/navigation';
 import type { ProgressFn } from './generator';
 import { normalOrientation, orientationName } from './geometry';
+import { OrientationSelector } from './OrientationSelector';
 import type { DocumentKind, DocumentOptions, Orientation } from './types';
 import { ViewerSheet } from './ViewerSheet';
 import { fitScale, nextAutoScale, sheetSize, stepScale, viewerPages, zoomPercent, type ZoomMode } from './viewerModel';
@@ -174,21 +175,14 @@ export function DocumentViewer(props: DocumentViewerProps) {
             Retour
           </button>
           <h2 class="kuvela-doc-bar-title" title={options.titre}>{options.titre}</h2>
-          <div class="kuvela-orient kuvela-orient-compact" role="radiogroup" aria-label="Orientation A4">
-            {(['portrait', 'landscape'] as const).map((value) => (
-              <button
-                key={value}
-                type="button"
-                role="radio"
-                aria-checked={orientation === value}
-                class={orientation === value ? 'kuvela-orient-btn kuvela-orient-on' : 'kuvela-orient-btn'}
-                data-testid={`orientation-apercu-${value}`}
-                onClick={() => orientation !== value && props.onOrientationChange(value)}
-              >
-                {orientationName(value)}
-              </button>
-            ))}
-          </div>
+          <OrientationSelector
+            valeur={orientation}
+            typeDocument={props.typeDocument ?? 'fiche'}
+            compact
+            testIdPrefix="orientation-apercu"
+            groupLabel="Orientation A4"
+            onChange={(value) => value !== orientation && props.onOrientationChange(value)}
+          />
           <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="fermer-apercu" aria-label="Fermer le visualiseur documentaire" onClick={props.onClose}>
             Fermer
           </button>

@@ -7,6 +7,8 @@ interface OrientationSelectorProps {
   onChange(orientation: Orientation): void;
   compact?: boolean;
   testIdPrefix?: string;
+  /** Accessible name of the group. */
+  groupLabel?: string;
 }
 
 const CHOICES: ReadonlyArray<[Orientation, string]> = [
@@ -14,11 +16,18 @@ const CHOICES: ReadonlyArray<[Orientation, string]> = [
   ['landscape', 'Paysage'],
 ];
 
-export function OrientationSelector({ valeur, typeDocument, onChange, compact = false, testIdPrefix = 'orientation' }: OrientationSelectorProps) {
+export function OrientationSelector({
+  valeur,
+  typeDocument,
+  onChange,
+  compact = false,
+  testIdPrefix = 'orientation',
+  groupLabel = 'Orientation du document A4 (impression et PDF)',
+}: OrientationSelectorProps) {
   return (
     <div
       role="radiogroup"
-      aria-label="Orientation du document A4 (impression et PDF)"
+      aria-label={groupLabel}
       class={compact ? 'kuvela-orient kuvela-orient-compact' : 'kuvela-orient'}
       data-testid={`${testIdPrefix}-selecteur`}
     >
