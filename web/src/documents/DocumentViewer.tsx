@@ -85,22 +85,27 @@ export function DocumentViewer(props: DocumentViewerProps) {
 
   const closeOrMenu = () => (menuOpen ? setMenuOpen(false) : props.onClose());
 
+  // Escape counts wherever the focus is: a button disabled while it works drops the focus.
   useEffect(() => {
     const onBack = (event: Event) => {
       event.preventDefault();
       closeOrMenu();
     };
-    window.addEventListener(BACK_VIEWER_EVENT, onBack);
-    return () => window.removeEventListener(BACK_VIEWER_EVENT, onBack);
-  });
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'Escape') {
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
       event.preventDefault();
       event.stopPropagation();
       closeOrMenu();
-      return;
-    }
+    };
+    window.addEventListener(BACK_VIEWER_EVENT, onBack);
+    window.addEventListener('keydown', onEscape, true);
+    return () => {
+      window.removeEventListener(BACK_VIEWER_EVENT, onBack);
+      window.removeEventListener('keydown', onEscape, true);
+    };
+  });
+
+  const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Tab' || !dialog.current) return;
     const items = [...dialog.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
     if (items.length === 0) return;
@@ -125,6 +130,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
     } finally {
       setBusy(false);
       setStatus('');
+      if (!dialog.current?.contains(document.activeElement)) dialog.current?.focus();
     }
   };
   const name = orientationName(orientation);
@@ -163,6 +169,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
     <div class={`${VIEWER_BACKDROP_CLASS}${fullScreen ? ' kuvela-doc-full-screen' : ''}`} onKeyDown={onKeyDown}>
       <div
         ref={dialog}
+        tabIndex={-1}
         class="kuvela-doc-viewer"
         role="dialog"
         aria-modal="true"

@@ -1,8 +1,13 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { defaultProfile } from '../shell/profile';
 import { formatName, ORIENTATION_KEY, readOrientationPrefs, resetOrientationPrefs, saveOrientation } from './geometry';
 import { pairRows, pdfTableFontSize, pdfTablePadding, verticalSpace } from './layoutRules';
-import { buildPdfDefinition } from './pdfDefinition';
+import { renderPdfBase64 } from './generator';
+import { buildPdfDefinition, wordBreakFor } from './pdfDefinition';
 import { buildPrintHtml, escapeHtml } from './printHtml';
 import type { DocumentOptions, FieldPair } from './types';
 import { fitScale, stepScale, viewerPages, zoomPercent } from './viewerModel';
@@ -176,4 +181,28 @@ describe('viewer pages and zoom', () => {
     expect(fitScale('page', { w: 1000, h: 581 }, { w: 794, h: 1123 })).toBe(0.5);
     expect(fitScale('width', { w: 100, h: 100 }, { w: 1123, h: 794 })).toBeCloseTo(0.214, 3);
   });
+});
+
+describe('long words in narrow cells', () => {
+  it('breaks a word only when it cannot fit the width', () => {
+    expect(wordBreakFor('Consultation paludisme', 80, 8)).toEqual({});
+    expect(wordBreakFor('x'.repeat(40), 80, 8)).toEqual({ wordBreak: 'break-all' });
+  });
+
+  it('keeps every column and the whole text on the page', async () => {
+    const word = `<img${'x'.repeat(60)}>`;
+    const headers = ['Réf.', 'Date', 'Nom', 'Acte', 'Montant', 'Statut', 'Âge', 'Soignant', 'Tarif soin'];
+    const base64 = await renderPdfBase64(
+      buildPdfDefinition(doc({ orientation: 'landscape', entetes: headers, lignes: [[word, ...headers.slice(1).map((h) => `${h} 1`)]] })),
+    );
+    const folder = mkdtempSync(path.join(tmpdir(), 'kuvela-pdf-'));
+    const file = path.join(folder, 'liste.pdf');
+    writeFileSync(file, Buffer.from(base64, 'base64'));
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    rmSync(folder, { recursive: true });
+    expect(text).toContain('Tarif soin 1');
+    // Lines of the wrapped cell interleave with the other cells' text in the layout.
+    expect(text.match(/x/g)).toHaveLength(60);
+    expect(text).toContain('<imgxxxx');
+  }, 60000);
 });

@@ -24,6 +24,16 @@ export type PdfDefinition = { [key: string]: unknown };
 
 export const PDF_FONT_FAMILY = 'Roboto';
 
+// A wide glyph of the font is about 0.62 em: a word longer than the width
+// holds at that size would push its column past the page edge.
+const WIDE_GLYPH_EM = 0.62;
+
+/** Lets a cell break inside a word only when one of its words cannot fit the width. */
+export function wordBreakFor(text: string, widthPt: number, fontSize: number): { wordBreak?: 'break-all' } {
+  const fits = Math.max(1, Math.floor(widthPt / (fontSize * WIDE_GLYPH_EM)));
+  return new RegExp(`\\S{${fits + 1},}`).test(text) ? { wordBreak: 'break-all' } : {};
+}
+
 function frame(lineWidth: number, colour: string, padH: number, padV: number) {
   return {
     hLineWidth: () => lineWidth,
@@ -89,23 +99,25 @@ function doubleRule(width: number): Node {
   };
 }
 
-function pairBox(pair: FieldPair, full: boolean): Node {
+function pairBox(pair: FieldPair, full: boolean, widthPt: number): Node {
   const label = { text: pair.libelle.toUpperCase(), fontSize: 7.5, bold: true, color: C.muted, margin: [0, 0, 0, 2] };
+  const breaking = wordBreakFor(pair.valeur, widthPt - 14, full ? 9.2 : 9.5);
   const value = full
-    ? { text: pair.valeur, fontSize: 9.2, color: C.text }
+    ? { text: pair.valeur, fontSize: 9.2, color: C.text, ...breaking }
     : pair.estMontant
-      ? { text: pair.valeur, fontSize: 9.5, bold: true, color: C.accent, alignment: 'right' }
-      : { text: pair.valeur, fontSize: 9.5, color: C.text };
+      ? { text: pair.valeur, fontSize: 9.5, bold: true, color: C.accent, alignment: 'right', ...breaking }
+      : { text: pair.valeur, fontSize: 9.5, color: C.text, ...breaking };
   const fill = !full && pair.estMontant ? C.paleAmount : C.paleNeutral;
   return framedCell({ stack: [label, value] }, { line: 0.65, colour: C.gridLight, fill, padH: full ? 7 : 6, padV: 5 });
 }
 
-function pairRowNode(row: PairRow): Node {
-  if ('full' in row) return { ...(pairBox(row.full, true) as object), margin: [0, 0, 0, 6] };
+function pairRowNode(row: PairRow, width: number): Node {
+  if ('full' in row) return { ...(pairBox(row.full, true, width) as object), margin: [0, 0, 0, 6] };
+  const boxWidth = (width - 8 * (row.items.length - 1)) / row.items.length;
   return {
     columnGap: 8,
     margin: [0, 0, 0, 6],
-    columns: row.items.map((pair) => (pair ? { width: '*', ...(pairBox(pair, false) as object) } : { width: '*', text: '' })),
+    columns: row.items.map((pair) => (pair ? { width: '*', ...(pairBox(pair, false, boxWidth) as object) } : { width: '*', text: '' })),
   };
 }
 
@@ -117,24 +129,37 @@ function cellNode(text: string, alignment: CellAlignment | undefined, align: str
 function mainTable(options: DocumentOptions, orientation: Orientation): Node {
   const columns = options.entetes.length;
   const padding = pdfTablePadding(options.densiteTableau, orientation);
+  const fontSize = pdfTableFontSize(columns, orientation);
+  const cellWidth = pageGeometry(orientation).largeurUtilePt / columns - 2 * padding.h;
+  const breaking = (text: string) => wordBreakFor(text, cellWidth, fontSize);
   const header = options.entetes.map((text, i) =>
     cellNode(text, options.alignementsEntetes?.[i], headerAlign(i, options.alignementsEntetes, options.alignements), {
       bold: true,
       color: '#FFFFFF',
       fillColor: C.accent,
+      ...breaking(text),
     }),
   );
   const body = options.lignes.map((row, r) =>
-    options.entetes.map((_, i) =>
-      cellNode(String(row[i] ?? ''), options.alignementsCellules?.[r]?.[i], bodyAlign(r, i, options.alignementsCellules, options.alignements), r % 2 === 1 ? { fillColor: C.paleNeutral } : {}),
-    ),
+    options.entetes.map((_, i) => {
+      const text = String(row[i] ?? '');
+      return cellNode(text, options.alignementsCellules?.[r]?.[i], bodyAlign(r, i, options.alignementsCellules, options.alignements), {
+        ...(r % 2 === 1 ? { fillColor: C.paleNeutral } : {}),
+        ...breaking(text),
+      });
+    }),
   );
   const totals = options.ligneTotaux
-    ? [options.entetes.map((_, i) => ({ text: String(options.ligneTotaux?.[i] ?? ''), bold: true, fillColor: C.totals, alignment: options.alignements?.[i] ?? 'left' }))]
+    ? [
+        options.entetes.map((_, i) => {
+          const text = String(options.ligneTotaux?.[i] ?? '');
+          return { text, bold: true, fillColor: C.totals, alignment: options.alignements?.[i] ?? 'left', ...breaking(text) };
+        }),
+      ]
     : [];
   const rows = [header, ...body, ...totals];
   return {
-    fontSize: pdfTableFontSize(columns, orientation),
+    fontSize,
     margin: [0, 0, 0, 8],
     table: { headerRows: 1, dontBreakRows: true, widths: Array(columns).fill('*'), body: rows },
     layout: {
@@ -226,7 +251,7 @@ export function buildPdfDefinition(options: DocumentOptions): PdfDefinition {
     margin: [0, 0, 0, options.sousTitre ? 4 : 12],
   });
   if (options.sousTitre) content.push({ text: options.sousTitre, alignment: 'center', fontSize: 8.5, color: C.muted, margin: [0, 0, 0, 12] });
-  for (const row of pairRows(options.pairesFiche ?? [], pairsPerRow(orientation))) content.push(pairRowNode(row));
+  for (const row of pairRows(options.pairesFiche ?? [], pairsPerRow(orientation))) content.push(pairRowNode(row, width));
   if (options.entetes.length > 0) content.push(mainTable(options, orientation));
   for (const s of options.sections ?? []) content.push(section(s));
   if (options.mentionSommeEnLettres) content.push(amountInWords(options.mentionSommeEnLettres));
