@@ -1,11 +1,9 @@
 // Documents in the real desktop window: PDFs written through the host and
-// read back with poppler, a print through GTK's print-to-file backend, the
-// A4 viewer, CSV export and import, and the audit journal screen.
+// read back with poppler and qpdf, the print page, the A4 viewer, CSV export
+// and import, and the audit journal screen.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
@@ -16,7 +14,6 @@ const LONG_NOTE = Array.from({ length: 30 }, (_, i) => `mot${String(i).padStart(
 
 let app;
 let browser;
-let printFolder;
 
 const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
 const text = async (id) => (await byTestId(id)).getText();
@@ -87,8 +84,7 @@ async function openSheetOf(moduleId, label) {
 }
 
 before(async () => {
-  printFolder = await mkdtemp(path.join(tmpdir(), 'kuvela-print-'));
-  app = await startApp({ width: 1280, height: 900, args: [`--print-folder=${printFolder}`] });
+  app = await startApp({ width: 1280, height: 900 });
   browser = app.browser;
   await typeInto('champ-identifiant', 'infirmier.chef');
   await typeInto('champ-pin', '482916');
@@ -99,7 +95,6 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
-  if (printFolder) await rm(printFolder, { recursive: true, force: true });
 });
 
 describe('documents in the desktop window', () => {
@@ -163,7 +158,7 @@ describe('documents in the desktop window', () => {
     await closeViewer();
   });
 
-  it('keeps a 300-character note whole on the record sheet, and prints the sheet to a file', async () => {
+  it('keeps a 300-character note whole on the record sheet, and prints the sheet as text', async () => {
     await openSheetOf('module1', 'onerror');
     await click('pdf-module1');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
@@ -174,16 +169,18 @@ describe('documents in the desktop window', () => {
     await render(file, 'doc-fiche-consultation');
     await closeViewer();
 
+    // The sheet goes to the web view's print through a hidden frame: its page holds the record as text.
     await click('imprimer-module1');
-    const printed = path.join(printFolder, 'impression-1.pdf');
-    await browser.waitUntil(async () => existsSync(printed) && (await readFile(printed)).length > 1000 && (await readFile(printed)).includes('%%EOF'), {
-      timeout: 30000,
-      timeoutMsg: 'the print never reached the file',
+    await waitText('message-info-module', /Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)/, 30000);
+    const frame = await browser.execute(() => {
+      const page = [...document.querySelectorAll('iframe')].map((f) => f.contentDocument).find((d) => d?.querySelector('.pairs'));
+      return page && { markup: page.querySelectorAll('body img, body script').length, text: page.body.textContent, title: page.title };
     });
-    const printedText = pdfText(printed);
-    assert.match(printedText, /CONSULTATION INFIRMIÈRE/i);
-    assert.match(printedText, /<img src=x onerror=/);
-    await render(printed, 'doc-impression-fiche');
+    assert.ok(frame, 'no print frame');
+    assert.equal(frame.markup, 0);
+    assert.ok(frame.text.includes(HOSTILE));
+    assert.equal(frame.title, 'Consultation infirmière');
+    assert.equal(await browser.execute(() => window.__pwned), null);
     await click('btn-fermer-vue-module');
   });
 
@@ -227,8 +224,15 @@ describe('documents in the desktop window', () => {
     await writeFile(bulk, [lines[0], ...rows].join('\r\n'));
     await (await byTestId('csv-fichier-module1')).addValue(bulk);
     await waitText('message-info-module', /90 ligne\(s\) importée\(s\) depuis le fichier CSV\./, 60000);
-    const count = await browser.execute(() => document.querySelectorAll('[data-testid="liste-module1"] tbody tr').length);
-    assert.ok(count >= 40, `list shows ${count} rows`);
+    const stored = await browser.executeAsync((done) => {
+      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      request.onsuccess = () => {
+        const all = request.result.transaction('consultations_soins').objectStore('consultations_soins').getAll();
+        all.onsuccess = () => setTimeout(() => done(all.result.map((r) => r.code_soin)), 0);
+      };
+    });
+    assert.equal(stored.length, 93);
+    assert.equal(stored.filter((code) => /^IMP-\d+$/.test(code)).length, 90);
   });
 
   it('shows 80 journal entries, checks the whole chain and saves the statement', async () => {

@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
-
 #include "host/content_policy.hpp"
 #include "host/desktop_parts.hpp"
 #include "platform/paths.hpp"
@@ -14,8 +12,6 @@ namespace {
 struct Desktop {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  std::string printFolder;
-  int printCount = 0;
 };
 
 bool isPageAddress(const char* uri) {
@@ -42,23 +38,6 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   } else {
     webkit_policy_decision_ignore(decision);
   }
-  return TRUE;
-}
-
-// Prints the frame through GTK's print-to-file backend, without a dialog.
-gboolean onPrintToFolder(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  auto* desktop = static_cast<Desktop*>(data);
-  std::string path = desktop->printFolder + "/impression-" + std::to_string(++desktop->printCount) + ".pdf";
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return FALSE;
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
-  webkit_print_operation_set_print_settings(operation, settings);
-  g_object_unref(settings);
-  webkit_print_operation_print(operation);
   return TRUE;
 }
 
@@ -141,10 +120,6 @@ std::optional<std::string> runDesktopWindow(const AppContext& context,
   desktop.view = createWebView(webContext, std::move(commands), options);
   desktop.window = createWindow(context.window);
   if (desktop.view == nullptr || desktop.window == nullptr) return "création de la fenêtre impossible";
-  if (options.automation && !options.printFolder.empty()) {
-    desktop.printFolder = options.printFolder;
-    g_signal_connect(desktop.view, "print", G_CALLBACK(onPrintToFolder), &desktop);
-  }
 
   gtk_container_add(GTK_CONTAINER(desktop.window), GTK_WIDGET(desktop.view));
   g_signal_connect_swapped(desktop.view, "close",

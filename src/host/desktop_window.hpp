@@ -12,9 +12,6 @@ namespace kuvela::host {
 struct DesktopOptions {
   // Lets WebKitWebDriver drive the window; tests only.
   bool automation = false;
-  // In automation mode only: prints go to PDF files in this folder instead of
-  // the system print dialog, so tests can read them.
-  std::string printFolder;
 };
 
 // Opens the main window on the embedded page and runs the event loop until

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "assets/assets.hpp"
 #include "host/app_context.hpp"
@@ -24,25 +23,18 @@ int startFailure(const std::string& error) {
   return kStartFailure;
 }
 
-// The only options, for tests: WebKitWebDriver drives the window with
-// --automation, and in that mode --print-folder=DIR prints to files there.
-kuvela::host::DesktopOptions desktopOptions(int argc, char** argv) {
-  constexpr std::string_view kPrintFolder = "--print-folder=";
-  kuvela::host::DesktopOptions options;
-  std::string printFolder;
+// The only option: tests let WebKitWebDriver drive the window with it.
+bool automationRequested(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--automation") options.automation = true;
-    if (argument.starts_with(kPrintFolder)) printFolder = argument.substr(kPrintFolder.size());
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
   }
-  if (options.automation) options.printFolder = printFolder;
-  return options;
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  kuvela::host::DesktopOptions options = desktopOptions(argc, argv);
+  kuvela::host::DesktopOptions options{automationRequested(argc, argv)};
   // The one Wi-Fi server state of the process, stopped until the page starts it.
   kuvela::wifi::WifiRuntime wifi{kuvela::wifi::embeddedAssetLookup()};
 
