@@ -6,6 +6,7 @@ import { useShell } from './contract';
 import { totalOf } from './data';
 import { showSampleButton } from './menuEntries';
 import { countryByCode } from './profile';
+import { SynthesisButton } from './SynthesisButton';
 
 export function Dashboard() {
   const api = useShell();
@@ -70,6 +71,7 @@ export function Dashboard() {
             Charger des exemples (5 modules)
           </button>
         )}
+        <SynthesisButton />
         <button type="button" class="kuvela-btn" data-testid="btn-guide-accueil" onClick={() => api.openScreen('aide')}>
           <Icon name="aide" size={18} />
           Guide interactif

@@ -1,4 +1,4 @@
-import { ModuleWorkspace } from '../workspace';
+import { JournalScreen, ModuleWorkspace } from '../workspace';
 import { Dashboard } from './Dashboard';
 import { ScreenMap, type ScreenId } from './screenMap';
 
@@ -16,5 +16,6 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
+  if (screen === 'journal') return <JournalScreen />;
   return <SecondaryScreen screen={screen} />;
 }

@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
 import {
   formatAmount,
@@ -8,7 +9,7 @@ import {
 } from '../core';
 import { ALL_STATUSES, compactColumns, indicatorRecords, listHeaderSuffix, type ListQuery } from './listing';
 import { PhoneTable } from './PhoneTable';
-import { WideTable } from './WideTable';
+import { WideTable, type WideTableAlign } from './WideTable';
 
 interface ListViewProps {
   module: ModuleSchema;
@@ -35,6 +36,13 @@ interface ListViewProps {
   onEdit(record: RecordValues): void;
   onRowMenu(record: RecordValues): void;
   onDeleteSelection(): void;
+  /** Document, CSV and alignment tools, shown under the list heading. */
+  tools?: ComponentChildren;
+  /** Document actions of the selection bar. */
+  selectionActions?: ComponentChildren;
+  /** The alignment bar while alignment mode is on; the wide table then shows at every width. */
+  alignmentBar?: ComponentChildren;
+  wideAlign?: WideTableAlign;
 }
 
 function Indicators({ module, displayed, currency }: { module: ModuleSchema; displayed: RecordValues[]; currency: string }) {
@@ -121,10 +129,10 @@ export function ListView(props: ListViewProps) {
       onOpen: props.onOpen,
       referenceOf: props.referenceOf,
     };
-    return props.phone ? (
+    return props.phone && !props.alignmentBar ? (
       <PhoneTable {...shared} columns={phoneColumns} onRowMenu={props.onRowMenu} />
     ) : (
-      <WideTable {...shared} columns={wideColumns} canWrite={props.canWrite} onToggleAll={props.onToggleAll} onEdit={props.onEdit} />
+      <WideTable {...shared} columns={wideColumns} canWrite={props.canWrite} onToggleAll={props.onToggleAll} onEdit={props.onEdit} align={props.wideAlign} />
     );
   };
 
@@ -168,13 +176,18 @@ export function ListView(props: ListViewProps) {
           </button>
         )}
       </div>
-      {selection.length > 0 && props.canDelete && (
+      {props.tools}
+      {selection.length > 0 && (props.canDelete || props.selectionActions) && (
         <div class="kuvela-ws-selbar">
-          <button type="button" class="kuvela-btn kuvela-btn-danger" onClick={props.onDeleteSelection}>
-            Supprimer ({selection.length})
-          </button>
+          {props.canDelete && (
+            <button type="button" class="kuvela-btn kuvela-btn-danger" onClick={props.onDeleteSelection}>
+              Supprimer ({selection.length})
+            </button>
+          )}
+          {props.selectionActions}
         </div>
       )}
+      {props.alignmentBar}
       {table()}
     </>
   );

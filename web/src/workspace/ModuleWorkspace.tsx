@@ -19,6 +19,7 @@ import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
 import { useModuleRecords } from './useModuleRecords';
+import { useWorkspaceExtras } from './useWorkspaceExtras';
 import { recallViewState, rememberViewState } from './viewMemory';
 import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
 
@@ -164,6 +165,22 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     [module, records, query.triColonne, query.triSens],
   );
   const displayed = useMemo(() => filteredRecords(sorted, query), [sorted, query.recherche, query.filtreStatut]);
+
+  const extras = useWorkspaceExtras({
+    module,
+    displayed,
+    selection,
+    currency,
+    phone,
+    canWrite,
+    collaborator,
+    target,
+    showMessage: setMessage,
+    onImported: () => {
+      void reload();
+      shell.notifyDataChanged();
+    },
+  });
 
   const rememberList = (next: ListQuery, y = scrollY.current) =>
     rememberViewState(module.id, { ...next, scrollY: y });
@@ -327,6 +344,10 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onEdit={openEdit}
           onRowMenu={setRowMenu}
           onDeleteSelection={() => askDelete(selection, `${selection.length} élément(s) sélectionné(s)`)}
+          tools={extras.tools}
+          selectionActions={extras.selectionActions}
+          alignmentBar={extras.alignmentBar}
+          wideAlign={extras.wideAlign}
         />
       )}
       {view === 'fiche' && current && (
@@ -339,6 +360,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           canDelete={canDelete}
           onEdit={() => openEdit(current)}
           onDelete={() => askDelete([String(current.id)], `cette fiche (${module.objetCentral})`)}
+          documentActions={extras.sheetActions(current)}
         />
       )}
       {view === 'formulaire' && form.form && (
@@ -368,6 +390,14 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onEdit={() => openEdit(rowMenu)}
           onDelete={() => askDelete([String(rowMenu.id)], referenceOf(rowMenu))}
           onClose={() => setRowMenu(null)}
+          onPreview={() => {
+            setRowMenu(null);
+            extras.previewSheet(rowMenu);
+          }}
+          onPrint={() => {
+            setRowMenu(null);
+            extras.printSheet(rowMenu);
+          }}
         />
       )}
       {deleteRequest && (
@@ -378,6 +408,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           onConfirm={() => void confirmDelete()}
         />
       )}
+      {extras.viewer}
       {unsavedOpen && (
         <UnsavedChangesDialog onContinue={() => setUnsavedOpen(false)} onAbandon={abandonForm} onSave={() => void saveForm()} />
       )}

@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { formatFieldValue, type ModuleSchema, type RecordValues } from '../core';
 import { StatusBadge } from './cells';
 import { sheetSpans } from './layout';
@@ -12,6 +13,8 @@ interface RecordSheetProps {
   canDelete: boolean;
   onEdit(): void;
   onDelete(): void;
+  /** Orientation, WhatsApp, print and preview actions. */
+  documentActions?: ComponentChildren;
 }
 
 export function RecordSheet({ module, record, reference, currency, ...props }: RecordSheetProps) {
@@ -52,6 +55,7 @@ export function RecordSheet({ module, record, reference, currency, ...props }: R
             Modifier
           </button>
         )}
+        {props.documentActions}
       </div>
     </section>
   );

@@ -7,6 +7,8 @@ interface RowActionSheetProps {
   onEdit(): void;
   onDelete(): void;
   onClose(): void;
+  onPreview?(): void;
+  onPrint?(): void;
 }
 
 /** Phone action sheet of one row; a press outside closes it. */
@@ -30,6 +32,16 @@ export function RowActionSheet(props: RowActionSheetProps) {
         {props.canWrite && (
           <button type="button" class="kuvela-ws-action-item" data-testid={`modifier-ligne-${moduleId}`} onClick={props.onEdit}>
             Modifier l'enregistrement
+          </button>
+        )}
+        {props.onPreview && (
+          <button type="button" class="kuvela-ws-action-item" data-testid={`action-pdf-ligne-${moduleId}`} onClick={props.onPreview}>
+            Aperçu & PDF A4
+          </button>
+        )}
+        {props.onPrint && (
+          <button type="button" class="kuvela-ws-action-item" data-testid={`action-imprimer-ligne-${moduleId}`} onClick={props.onPrint}>
+            Imprimer A4
           </button>
         )}
         {props.canDelete && (

@@ -1,8 +1,19 @@
+import type { JSX } from 'preact';
 import type { FieldSpec, ModuleSchema, RecordValues, SortDirection } from '../core';
+import { HEADER_ROW } from '../documents';
 import { Icon } from '../ui';
 import { CellContent, defaultAlign, MoreRowsRow, RowCheckCell } from './cells';
 import { allSelected } from './listing';
 import { useProgressiveRows } from './progressive';
+
+/** Cell alignment of the table and, in alignment mode, the cell picking. */
+export interface WideTableAlign {
+  styleOf(rowId: string, field: FieldSpec): JSX.CSSProperties;
+  active: boolean;
+  picked?: { ligne: string; cle: string };
+  /** A heading is the row `HEADER_ROW`; a double click also turns the mode on. */
+  onPick(rowId: string, field: FieldSpec, rowNumber: number | undefined, double: boolean): void;
+}
 
 interface WideTableProps {
   module: ModuleSchema;
@@ -20,12 +31,17 @@ interface WideTableProps {
   onOpen(record: RecordValues): void;
   onEdit(record: RecordValues): void;
   referenceOf(record: RecordValues): string;
+  align?: WideTableAlign;
 }
 
 export function WideTable(props: WideTableProps) {
   const { module, columns, rows, selection, currency } = props;
   const { visible, hasMore, sentinel } = useProgressiveRows(rows, props.minimumRows);
   const selected = new Set(selection);
+  const { align } = props;
+  const styleOf = (rowId: string, field: FieldSpec) => (align ? align.styleOf(rowId, field) : { textAlign: defaultAlign(field) });
+  const pickedClass = (rowId: string, field: FieldSpec) =>
+    align?.active && align.picked?.ligne === rowId && align.picked.cle === field.cle ? 'kuvela-ws-align-picked' : undefined;
   const marker = (cle: string) =>
     props.triColonne === cle ? (props.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : '';
 
@@ -46,11 +62,13 @@ export function WideTable(props: WideTableProps) {
             {columns.map((field) => (
               <th
                 key={field.cle}
-                style={{ textAlign: defaultAlign(field) }}
-                title="Cliquer pour trier (double-clic pour aligner)"
+                style={styleOf(HEADER_ROW, field)}
+                class={pickedClass(HEADER_ROW, field)}
+                title={align?.active ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'}
+                onDblClick={() => align?.onPick(HEADER_ROW, field, undefined, true)}
                 aria-sort={props.triColonne === field.cle ? (props.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
               >
-                <button type="button" class="kuvela-ws-sort" onClick={() => props.onSort(field.cle)}>
+                <button type="button" class="kuvela-ws-sort" onClick={() => (align?.active ? align.onPick(HEADER_ROW, field, undefined, false) : props.onSort(field.cle))}>
                   {field.libelle}
                   {marker(field.cle)}
                 </button>
@@ -60,7 +78,7 @@ export function WideTable(props: WideTableProps) {
           </tr>
         </thead>
         <tbody>
-          {visible.map((record) => {
+          {visible.map((record, index) => {
             const id = String(record.id);
             return (
               <tr key={id} class={selected.has(id) ? 'kuvela-ws-selected' : undefined}>
@@ -70,7 +88,13 @@ export function WideTable(props: WideTableProps) {
                   onToggle={() => props.onToggle(id)}
                 />
                 {columns.map((field, i) => (
-                  <td key={field.cle} class={i === 0 ? 'kuvela-ws-ref-cell' : undefined} style={{ textAlign: defaultAlign(field) }}>
+                  <td
+                    key={field.cle}
+                    style={styleOf(id, field)}
+                    class={[i === 0 ? 'kuvela-ws-ref-cell' : '', pickedClass(id, field) ?? ''].join(' ').trim() || undefined}
+                    onClick={() => align?.active && align.onPick(id, field, index + 1, false)}
+                    onDblClick={() => align?.onPick(id, field, index + 1, true)}
+                  >
                     {i === 0 && record.est_exemple === true && <span class="kuvela-ws-sample">EXEMPLE</span>}
                     <CellContent field={field} record={record} currency={currency} />
                   </td>

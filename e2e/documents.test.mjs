@@ -1,0 +1,269 @@
+// Documents in the real desktop window: PDFs written through the host and
+// read back with poppler and qpdf, the print page, the A4 viewer, CSV export
+// and import, and the audit journal screen.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startApp } from './lib/app.mjs';
+
+const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
+const HOSTILE = '<img src=x onerror=window.__pwned=1></td><script>window.__pwned=2</script>';
+const LONG_NOTE = Array.from({ length: 30 }, (_, i) => `mot${String(i).padStart(2, '0')}abc`).join(' ').padEnd(300, '.');
+
+let app;
+let browser;
+
+const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+const text = async (id) => (await byTestId(id)).getText();
+
+async function click(id) {
+  const element = await byTestId(id);
+  await element.waitForClickable();
+  await element.click();
+}
+
+async function typeInto(id, content) {
+  const input = await byTestId(id);
+  await input.waitForDisplayed();
+  await input.click();
+  await browser.keys(['Control', 'a']);
+  await browser.keys('Backspace');
+  if (content !== '') await input.addValue(content);
+}
+
+async function waitText(id, pattern, timeout = 20000) {
+  await browser.waitUntil(async () => pattern.test(await text(id).catch(() => '')), {
+    timeout,
+    timeoutMsg: `${id} never matched ${pattern}`,
+  });
+  return text(id);
+}
+
+function pdfInfo(file) {
+  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
+  const size = info.match(/Page size:\s+([\d.]+) x ([\d.]+)/);
+  return { pages: Number(info.match(/Pages:\s+(\d+)/)[1]), width: Math.round(Number(size[1])), height: Math.round(Number(size[2])) };
+}
+
+function pdfText(file) {
+  execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+}
+
+async function render(file, name) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', file, path.join(ARTIFACTS, name)]);
+}
+
+/** Saves the open viewer's document and answers the written file's path. */
+async function saveFromViewer() {
+  await click('apercu-telecharger-pdf');
+  const status = await waitText('doc-statut', /Fichier enregistré dans : .*\.pdf/);
+  return status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
+}
+
+async function closeViewer() {
+  await browser.keys('Escape');
+  await (await byTestId('visualiseur-a4-interne')).waitForExist({ reverse: true });
+}
+
+async function openModule(id) {
+  await click(`nav-${id}`);
+  await (await byTestId(`liste-${id}`)).waitForDisplayed({ timeout: 10000 });
+}
+
+async function openSheetOf(moduleId, label) {
+  for (const row of await browser.$$(`[data-testid="liste-${moduleId}"] tbody tr`)) {
+    if ((await row.getText()).includes(label)) {
+      for (const button of await row.$$('button')) if ((await button.getText()) === 'Ouvrir') return button.click();
+    }
+  }
+  throw new Error(`no row shows ${label}`);
+}
+
+before(async () => {
+  app = await startApp({ width: 1280, height: 900 });
+  browser = app.browser;
+  await typeInto('champ-identifiant', 'infirmier.chef');
+  await typeInto('champ-pin', '482916');
+  await click('bouton-creer-proprietaire');
+  await click('charger-exemples-accueil');
+  await browser.waitUntil(async () => (await text('kpi-total-fiches')) !== '0', { timeout: 10000 });
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+describe('documents in the desktop window', () => {
+  it('saves the synthesis report in portrait with its totals', async () => {
+    await click('btn-pdf-synthese-accueil');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.deepEqual(pdfInfo(file), { pages: 1, width: 595, height: 842 });
+    const content = pdfText(file);
+    assert.match(content, /RAPPORT DE SYNTHÈSE — MON ENTREPRISE/);
+    assert.match(content, /TOTAL GÉNÉRAL\s+10/);
+    assert.match(content, /A4 Portrait · Page 1 sur 1/);
+    await render(file, 'doc-synthese');
+    await closeViewer();
+  });
+
+  it('records a consultation whose text holds markup and a long note', async () => {
+    await openModule('module1');
+    await click('ajouter-module1');
+    await typeInto('champ-patient_nom', HOSTILE);
+    await typeInto('champ-age_patient', '30');
+    await typeInto('champ-soignant_nom', 'IDE Kala');
+    await typeInto('champ-montant_attendu', '3500');
+    await typeInto('champ-montant_verse', '2000');
+    await typeInto('champ-observations', LONG_NOTE);
+    await click('bouton-enregistrer');
+    await waitText('message-info-module', /Enregistrement créé/);
+  });
+
+  it('previews the list: zoom limits, orientation stored for lists, both PDFs', async () => {
+    await click('apercu-module1');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    assert.equal(await (await byTestId('visualiseur-a4-interne')).getAttribute('data-pdf-source'), 'a4-proportionnel');
+    assert.equal(await browser.execute(() => window.__pwned), null);
+    assert.match(await text('doc-tableau'), /<img src=x onerror=/);
+    await app.screenshot(`${ARTIFACTS}doc-viewer-landscape.png`);
+    for (let i = 0; i < 10; i++) await click('doc-zoom-moins');
+    assert.equal(await text('doc-zoom-pct'), '20 %');
+    for (let i = 0; i < 20; i++) await click('doc-zoom-plus');
+    assert.equal(await text('doc-zoom-pct'), '200 %');
+    await click('doc-zoom-fit');
+
+    const landscape = await saveFromViewer();
+    assert.deepEqual(pdfInfo(landscape), { pages: 1, width: 842, height: 595 });
+    const landscapeText = pdfText(landscape);
+    assert.match(landscapeText, /ÉTAT — CONSULTATIONS CURATIVES & SOINS/);
+    assert.match(landscapeText, /TOTAL \(3\)/);
+    assert.match(landscapeText, /Tarif soin/);
+    assert.match(landscapeText, /<img src=x onerror=/);
+    await render(landscape, 'doc-liste-paysage');
+
+    await click('orientation-apercu-portrait');
+    await waitText('doc-page-ind', /Page 1 sur 1/);
+    const stored = await browser.execute(() => JSON.parse(localStorage.getItem('kuvela-doc-orientation-v1')));
+    assert.equal(stored.liste, 'portrait');
+    await app.screenshot(`${ARTIFACTS}doc-viewer-portrait.png`);
+    const portrait = await saveFromViewer();
+    assert.deepEqual(pdfInfo(portrait), { pages: 1, width: 595, height: 842 });
+    assert.match(pdfText(portrait), /A4 Portrait · Page 1 sur 1/);
+    await render(portrait, 'doc-liste-portrait');
+    await closeViewer();
+  });
+
+  it('keeps a 300-character note whole on the record sheet, and prints the sheet as text', async () => {
+    await openSheetOf('module1', 'onerror');
+    await click('pdf-module1');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    const content = pdfText(file).replace(/\s+/g, ' ');
+    for (const word of LONG_NOTE.split(' ')) assert.ok(content.includes(word.replace(/\.+$/, '')), `missing ${word}`);
+    assert.doesNotMatch(pdfText(file), /Arrêté le présent document/);
+    await render(file, 'doc-fiche-consultation');
+    await closeViewer();
+
+    // The sheet goes to the web view's print through a hidden frame: its page holds the record as text.
+    await click('imprimer-module1');
+    await waitText('message-info-module', /Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)/, 30000);
+    const frame = await browser.execute(() => {
+      const page = [...document.querySelectorAll('iframe')].map((f) => f.contentDocument).find((d) => d?.querySelector('.pairs'));
+      return page && { markup: page.querySelectorAll('body img, body script').length, text: page.body.textContent, title: page.title };
+    });
+    assert.ok(frame, 'no print frame');
+    assert.equal(frame.markup, 0);
+    assert.ok(frame.text.includes(HOSTILE));
+    assert.equal(frame.title, 'Consultation infirmière');
+    assert.equal(await browser.execute(() => window.__pwned), null);
+    await click('btn-fermer-vue-module');
+  });
+
+  it('states the cash movement of 22000 in words on its sheet', async () => {
+    await openModule('module5');
+    await openSheetOf('module5', 'CAI-CSC-02');
+    await click('pdf-module5');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    assert.match(await text('doc-somme-lettres'), /Vingt-deux mille francs CFA/);
+    const file = await saveFromViewer();
+    assert.match(pdfText(file).replace(/\s+/g, ' '), /Arrêté le présent document à la somme de : Vingt-deux mille francs CFA\./);
+    await render(file, 'doc-fiche-caisse');
+    await closeViewer();
+    await click('btn-fermer-vue-module');
+  });
+
+  it('saves the blank paper form in landscape', async () => {
+    await click('fiche-vierge-module5');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.equal(path.basename(file).startsWith('fiche-vierge-module5-landscape-'), true);
+    assert.deepEqual(pdfInfo(file), { pages: 1, width: 842, height: 595 });
+    assert.match(pdfText(file), /Repère.*Reporté\s+Réf\. app/s);
+    await render(file, 'doc-fiche-vierge');
+    await closeViewer();
+  });
+
+  it('exports the list as CSV and imports it back as new records', async () => {
+    await openModule('module1');
+    await click('csv-export-module1');
+    const message = await waitText('message-info-module', /3 ligne\(s\) CSV exportée\(s\)/);
+    const file = message.match(/Fichier enregistré dans : (.*\.csv)/)[1];
+    const csv = await readFile(file, 'utf8');
+    assert.equal(csv.charCodeAt(0), 0xfeff);
+    assert.match(csv, /^\uFEFFN° ticket soin;Date visite;Nom du patient/);
+
+    // Many rows, so the journal grows past 80 entries.
+    const lines = csv.split('\r\n');
+    const rows = Array.from({ length: 90 }, (_, i) => lines[1].replace(/CON-\d{4}-\d{4}|CSC-SOI-\d+/, `IMP-${i}`));
+    const bulk = path.join(app.home, 'import.csv');
+    await writeFile(bulk, [lines[0], ...rows].join('\r\n'));
+    await (await byTestId('csv-fichier-module1')).addValue(bulk);
+    await waitText('message-info-module', /90 ligne\(s\) importée\(s\) depuis le fichier CSV\./, 60000);
+    const stored = await browser.executeAsync((done) => {
+      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      request.onsuccess = () => {
+        const all = request.result.transaction('consultations_soins').objectStore('consultations_soins').getAll();
+        all.onsuccess = () => setTimeout(() => done(all.result.map((r) => r.code_soin)), 0);
+      };
+    });
+    assert.equal(stored.length, 93);
+    assert.equal(stored.filter((code) => /^IMP-\d+$/.test(code)).length, 90);
+  });
+
+  it('shows 80 journal entries, checks the whole chain and saves the statement', async () => {
+    await click('nav-journal');
+    await (await byTestId('ecran-journal')).waitForDisplayed();
+    await browser.waitUntil(async () => (await browser.$$('[data-testid="btn-copier-hash-journal"]')).length === 80, { timeout: 10000 });
+    await click('btn-verifier-journal');
+    const result = await waitText('resultat-journal', /Chaîne SHA-256 intacte \(\d+ entrées\)\./);
+    const total = Number(result.match(/\((\d+) entrées/)[1]);
+    assert.ok(total > 80, `total ${total}`);
+    await app.screenshot(`${ARTIFACTS}doc-ecran-journal.png`);
+    await click('btn-pdf-journal');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.equal(pdfInfo(file).width, 842);
+    const content = pdfText(file);
+    assert.match(content, /JOURNAL D'AUDIT CHAÎNÉ SHA-256/);
+    assert.match(content, new RegExp(`Chaîne SHA-256 intacte \\(${total} entrées\\)`));
+    assert.match(content, /Page 1 sur \d+/);
+    await render(file, 'doc-journal');
+    await closeViewer();
+  });
+
+  it('shows the viewer on a 400 px window', async () => {
+    await click('nav-accueil');
+    await browser.setWindowSize(400, 800);
+    await click('btn-pdf-synthese-accueil');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    await app.screenshot(`${ARTIFACTS}doc-viewer-400.png`);
+    await closeViewer();
+    await browser.setWindowSize(1280, 900);
+  });
+});
+

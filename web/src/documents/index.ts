@@ -1,0 +1,25 @@
+// Documents and printing: layout, output, the A4 viewer and the module and shell documents.
+import './documents.css';
+
+export type { CellAlignment, Density, DocumentKind, DocumentOptions, DocumentSection, FieldPair, HAlign, Orientation, OutputResult, VAlign } from './types';
+export { formatName, orientationLabel, orientationName, pageGeometry, readOrientationPrefs, recommendedOrientation, resetOrientationPrefs, saveOrientation, type OrientationPrefs, type PageGeometry } from './geometry';
+export { buildPdfDefinition } from './pdfDefinition';
+export { buildPrintHtml, escapeHtml } from './printHtml';
+export { loadPdfGenerator, renderPdfBase64, type ProgressFn } from './generator';
+export { exportPdfBase64, printDocument, savePdf } from './output';
+export { DocumentViewer, type DocumentViewerProps, type ViewerAction } from './DocumentViewer';
+export { OrientationSelector } from './OrientationSelector';
+export { PreviewViewer } from './PreviewViewer';
+export {
+  cellKey,
+  cssCellStyle,
+  defaultColumnAlignment,
+  HEADER_ROW,
+  overrideCount,
+  readTableAlignment,
+  resolveCellAlignment,
+  saveTableAlignment,
+  type TableAlignmentPrefs,
+} from './alignment';
+export { blankFormOptions, composeModuleDocument, sheetReference, shortLabels, type ModuleDocumentRequest } from './moduleDocuments';
+export { journalStatement, journalTimestamp, synthesisReport, teamAccessStatement, type PreviewRequest } from './reports';

@@ -1,0 +1,96 @@
+// DocumentOptions to a PDF file or to paper, through the page's file and print operations.
+
+import { printHtmlDocument, saveLocalFile } from '../bridge';
+import { renderPdfBase64, type ProgressFn } from './generator';
+import { normalOrientation } from './geometry';
+import { buildPdfDefinition } from './pdfDefinition';
+import type { RenderAnswer, RenderRequest } from './pdf.worker';
+import { buildPrintHtml } from './printHtml';
+import type { DocumentOptions, OutputResult } from './types';
+
+interface Pending {
+  resolve(base64: string): void;
+  reject(error: Error): void;
+  onProgress?: ProgressFn;
+}
+
+// One worker for the page's life: the generator loads in it once.
+let worker: Worker | null | undefined;
+let nextId = 1;
+const pending = new Map<number, Pending>();
+
+function failAll(message: string): void {
+  for (const job of pending.values()) job.reject(new Error(message));
+  pending.clear();
+}
+
+function renderWorker(): Worker | null {
+  if (worker !== undefined) return worker;
+  if (typeof Worker === 'undefined') return (worker = null);
+  try {
+    worker = new Worker(new URL('./pdf.worker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return (worker = null);
+  }
+  worker.onmessage = (event: MessageEvent<RenderAnswer>) => {
+    const answer = event.data;
+    const job = pending.get(answer.id);
+    if (!job) return;
+    if ('progress' in answer) {
+      job.onProgress?.(answer.progress);
+      return;
+    }
+    pending.delete(answer.id);
+    if (answer.ok) job.resolve(answer.base64);
+    else job.reject(new Error(answer.message));
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    worker?.terminate();
+    worker = null;
+    failAll('le générateur PDF a cessé de répondre');
+  };
+  return worker;
+}
+
+function renderInWorker(target: Worker, options: DocumentOptions, onProgress?: ProgressFn): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject, onProgress });
+    target.postMessage({ id, options } satisfies RenderRequest);
+  });
+}
+
+function withDefaults(options: DocumentOptions): DocumentOptions {
+  return { ...options, orientation: normalOrientation(options.orientation) };
+}
+
+/** Base64 PDF of the document; long documents render in a worker with progress. */
+export async function exportPdfBase64(options: DocumentOptions, onProgress?: ProgressFn): Promise<{ ok: true; base64: string }> {
+  const document = withDefaults(options);
+  const target = renderWorker();
+  const base64 = target
+    ? await renderInWorker(target, document, onProgress).catch(() => renderPdfBase64(buildPdfDefinition(document), onProgress))
+    : await renderPdfBase64(buildPdfDefinition(document), onProgress);
+  return { ok: true, base64 };
+}
+
+export function pdfFileName(name: string): string {
+  return /\.pdf$/i.test(name) ? name : `${name}.pdf`;
+}
+
+export async function savePdf(options: DocumentOptions, fileName: string, openAfter = true, onProgress?: ProgressFn): Promise<OutputResult> {
+  const document = withDefaults(options);
+  const definition = buildPdfDefinition(document);
+  const { base64 } = await exportPdfBase64(document, onProgress);
+  const saved = await saveLocalFile(pdfFileName(fileName), 'application/pdf', base64, openAfter);
+  return { ok: saved.ok, chemin: saved.chemin, message: saved.message, definition };
+}
+
+export async function printDocument(options: DocumentOptions, onProgress?: ProgressFn): Promise<OutputResult> {
+  const document = withDefaults(options);
+  const definition = buildPdfDefinition(document);
+  const { base64 } = await exportPdfBase64(document, onProgress);
+  const printed = await printHtmlDocument(base64, buildPrintHtml(document), document.titre, document.orientation);
+  return { ok: printed.ok, message: printed.message, definition };
+}

@@ -1,0 +1,120 @@
+// Document requests of a module workspace: preview, save and print of sheets,
+// lists, selections and blank forms, each in the orientation stored for its kind.
+
+import { useRef, useState } from 'preact/hooks';
+import { errorText } from '../bridge';
+import type { ModuleSchema, RecordValues } from '../core';
+import {
+  composeModuleDocument,
+  DocumentViewer,
+  exportPdfBase64,
+  orientationLabel,
+  printDocument,
+  readOrientationPrefs,
+  savePdf,
+  saveOrientation,
+  type DocumentKind,
+  type Orientation,
+  type OutputResult,
+  type ProgressFn,
+  type TableAlignmentPrefs,
+} from '../documents';
+import type { OrganisationProfile } from '../shell/profile';
+
+export type WorkspaceKind = Extract<DocumentKind, 'fiche' | 'liste' | 'vierge'>;
+
+export interface DocumentRequest {
+  kind: WorkspaceKind;
+  titre: string;
+  records: readonly RecordValues[];
+}
+
+interface Options {
+  module: ModuleSchema;
+  profile: OrganisationProfile;
+  alignment: TableAlignmentPrefs;
+  showMessage(text: string): void;
+  /** The WhatsApp summary of one record, the share action of a one-record preview. */
+  shareRecord(record: RecordValues): void;
+}
+
+export function saveMessage(result: OutputResult, orientation: Orientation): string {
+  const label = orientationLabel(orientation);
+  if (result.message) return `${result.message} (${label})`;
+  return result.ok ? `Export PDF terminé (${label}).` : "Échec de l'export PDF.";
+}
+
+export function printMessage(result: OutputResult, orientation: Orientation): string {
+  const label = orientationLabel(orientation);
+  if (result.message) return `${result.message} (${label})`;
+  return result.ok ? `Impression prête (${label}).` : 'Impression impossible.';
+}
+
+export function useWorkspaceDocuments({ module, profile, alignment, showMessage, shareRecord }: Options) {
+  const [request, setRequest] = useState<DocumentRequest | null>(null);
+  const [prefs, setPrefs] = useState(readOrientationPrefs);
+  const [statut, setStatut] = useState('');
+  const viewerOpen = useRef(false);
+  viewerOpen.current = request !== null;
+
+  const report = (text: string) => (viewerOpen.current ? setStatut(text) : showMessage(text));
+  const build = (r: DocumentRequest, orientation: Orientation) =>
+    composeModuleDocument({ module, records: r.records, titre: r.titre, orientation, kind: r.kind, profile, alignment });
+  const baseName = (kind: WorkspaceKind, orientation: Orientation) =>
+    kind === 'vierge' ? `fiche-vierge-${module.id}-${orientation}` : `${module.id}-${orientation}`;
+
+  const save = async (r: DocumentRequest, openAfter: boolean, onProgress?: ProgressFn) => {
+    const orientation = prefs[r.kind];
+    try {
+      const result = await savePdf(build(r, orientation), `${baseName(r.kind, orientation)}-${Date.now()}.pdf`, openAfter, onProgress);
+      report(saveMessage(result, orientation));
+    } catch (error) {
+      report(`Erreur export PDF : ${errorText(error)}`);
+    }
+  };
+  const print = async (r: DocumentRequest, onProgress?: ProgressFn) => {
+    const orientation = prefs[r.kind];
+    try {
+      report(printMessage(await printDocument(build(r, orientation), onProgress), orientation));
+    } catch (error) {
+      report(`Erreur impression : ${errorText(error)}`);
+    }
+  };
+
+  const changeOrientation = (kind: WorkspaceKind, orientation: Orientation) => setPrefs(saveOrientation(kind, orientation));
+  const open = (r: DocumentRequest) => {
+    setStatut('');
+    setRequest(r);
+  };
+
+  const viewer = request && (() => {
+    const orientation = prefs[request.kind];
+    const single = request.records.length === 1 ? request.records[0] : undefined;
+    const options = build(request, orientation);
+    return (
+      <DocumentViewer
+        options={options}
+        typeDocument={request.kind}
+        nomFichierPdf={`${baseName(request.kind, orientation)}.pdf`}
+        statutOperation={statut}
+        onOrientationChange={(o) => changeOrientation(request.kind, o)}
+        onClose={() => setRequest(null)}
+        onPrint={(p) => print(request, p)}
+        onSave={(p) => save(request, false, p)}
+        onOpenExternal={(p) => save(request, true, p)}
+        onShare={single ? () => shareRecord(single) : undefined}
+        genererPdfBase64={(p) => exportPdfBase64(options, p)}
+      />
+    );
+  })();
+
+  return {
+    viewer,
+    viewerOpen: request !== null,
+    orientations: prefs,
+    changeOrientation,
+    open,
+    print: (r: DocumentRequest) => print(r),
+    close: () => setRequest(null),
+  };
+}
