@@ -59,3 +59,4 @@ export {
   type RestoreResult,
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
+export { isPracticeRecord, withoutPracticeRecords } from './practice';
