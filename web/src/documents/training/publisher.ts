@@ -4,8 +4,9 @@ import { PUBLISHER_CONTACT_NUMBER } from '../../bridge';
 import publisherHosts from '../../../../src/host/publisher_hosts.json';
 
 export const BRAND = 'KUVELA';
-export const PUBLISHER_SLOGAN = 'Des logiciels de terrain qui tiennent leurs promesses, même sans Internet.';
-export const PUBLISHER_CONTACT = `+${PUBLISHER_CONTACT_NUMBER}`;
+export const PUBLISHER_SLOGAN = 'Des logiciels de terrain, fiables même sans Internet.';
+/** The WhatsApp number as people write it: +242 06 000 0000. */
+export const PUBLISHER_CONTACT = `+${PUBLISHER_CONTACT_NUMBER.slice(0, 3)} ${PUBLISHER_CONTACT_NUMBER.slice(3, 5)} ${PUBLISHER_CONTACT_NUMBER.slice(5, 8)} ${PUBLISHER_CONTACT_NUMBER.slice(8)}`;
 export const PUBLISHER_PORTAL = `https://${publisherHosts[0] ?? 'kuvela.example'}`;
 export const PUBLISHER_SIGNATORY = 'Serge-Aimé Mbemba Kuvela';
 export const PUBLISHER_TITLE = 'Le Manager';
