@@ -135,10 +135,10 @@ describe('practice mode', () => {
 
   it('switches on from a new record form and shows the practice records again', async () => {
     await click('nav-module1');
+    await (await byTestId('module-module1')).waitForDisplayed();
     await click('ajouter-module1');
-    const practise = await browser.$("button=S'entraîner sur ce formulaire");
-    await practise.waitForClickable();
-    await practise.click();
+    await (await byTestId('bouton-enregistrer')).waitForDisplayed();
+    await click('btn-entrainer-formulaire');
     await (await browser.$('.kuvela-banner-formation')).waitForDisplayed();
     await browser.waitUntil(async () => (await rowCount('module1')) === 1, { timeout: 5000, timeoutMsg: 'practice list not shown' });
     await click('btn-quitter-mode-formation');
@@ -168,6 +168,11 @@ describe('evaluations and titles', () => {
 
     await click('certificat-module1');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    await browser.waitUntil(
+      () => browser.execute(() => [...document.querySelectorAll('[data-testid="doc-feuille"] img')].filter((i) => i.complete && i.naturalWidth > 0).length),
+      { timeout: 5000, timeoutMsg: 'the publisher images never showed on the sheet' },
+    );
+    assert.equal(await browser.execute(() => document.querySelectorAll('[data-testid="doc-feuille"] img').length), 3);
     await app.screenshot(`${ARTIFACTS}training-certificate-viewer.png`);
     const file = await saveFromViewer();
     const reference = file.match(/Certificat-KUVELA-(CERT-CSC-MODULE1-\d{4})\.pdf$/)?.[1];

@@ -140,8 +140,8 @@ export function buildTrainingTitle(title: TrainingTitle, images: PublisherImages
     ],
     footer: {
       columns: [
-        { text: `${BRAND} — ${PUBLISHER_SLOGAN} · ${PUBLISHER_CONTACT}` },
-        { text: `Réf. ${title.reference} · Page 1 sur 1`, alignment: 'right' },
+        { width: '*', text: `${BRAND} — ${PUBLISHER_SLOGAN} · ${PUBLISHER_CONTACT}` },
+        { width: 'auto', text: `Réf. ${title.reference} · Page 1 sur 1`, alignment: 'right' },
       ],
       fontSize: 7.5,
       color: C.grey,
