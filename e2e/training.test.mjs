@@ -246,4 +246,14 @@ describe('help and about', () => {
     await app.screenshot(`${ARTIFACTS}about-400.png`);
     await browser.setWindowSize(1280, 900);
   });
+
+  it('draws the three screens in the dark theme', async () => {
+    await click('bouton-theme');
+    for (const [place, screenId] of [['nav-formation', 'ecran-formation'], ['nav-aide', 'ecran-aide'], ['nav-apropos', 'ecran-apropos']]) {
+      await click(place);
+      await (await byTestId(screenId)).waitForDisplayed();
+      await app.screenshot(`${ARTIFACTS}${screenId}-dark.png`);
+    }
+    await click('bouton-theme');
+  });
 });
