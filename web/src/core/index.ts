@@ -62,3 +62,4 @@ export {
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
 export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
+export { isPracticeRecord, withoutPracticeRecords } from './practice';

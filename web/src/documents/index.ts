@@ -23,3 +23,4 @@ export {
 } from './alignment';
 export { blankFormOptions, composeModuleDocument, sheetReference, shortLabels, type ModuleDocumentRequest } from './moduleDocuments';
 export { journalStatement, journalTimestamp, synthesisReport, teamAccessStatement, type PreviewRequest } from './reports';
+export * from './training';

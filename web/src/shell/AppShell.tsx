@@ -246,11 +246,13 @@ export function AppShell() {
       reportUnsaved,
       reportModuleView,
       notifyDataChanged: recount,
-      setPracticeMode,
-      practiseModule: (moduleId: string) => {
-        setPracticeMode(true);
-        openModule(moduleId);
-      },
+      setPracticeMode: (on: boolean) => guardUnsaved(() => setPracticeMode(on)),
+      // An unsaved form is asked about before the workspace switches to practice records.
+      practiseModule: (moduleId: string) =>
+        guardUnsaved(() => {
+          setPracticeMode(true);
+          openModule(moduleId);
+        }),
       saveProfile,
       lock,
     }),

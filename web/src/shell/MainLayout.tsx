@@ -63,7 +63,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
       {api.practiceMode && (
         <div class="kuvela-banner-formation" role="status">
           Mode formation — Données fictives isolées
-          <button type="button" onClick={() => api.setPracticeMode(false)}>
+          <button type="button" data-testid="btn-quitter-mode-formation" onClick={() => api.setPracticeMode(false)}>
             Revenir au mode opérationnel
           </button>
         </div>

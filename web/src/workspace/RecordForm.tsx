@@ -70,7 +70,7 @@ export function RecordForm(props: RecordFormProps) {
       <div class="kuvela-ws-form-head">
         <h2>{title}</h2>
         {props.isNew && !props.practice && (
-          <button type="button" class="kuvela-btn kuvela-btn-gold" onClick={props.onPractise}>
+          <button type="button" class="kuvela-btn kuvela-btn-gold" data-testid="btn-entrainer-formulaire" onClick={props.onPractise}>
             S'entraîner sur ce formulaire
           </button>
         )}

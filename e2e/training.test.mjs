@@ -1,0 +1,259 @@
+// Practice mode, evaluations, certificates, the diploma, help and about in the real desktop
+// window: practice records stay apart, and the titles come out as real PDF files.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { startApp } from './lib/app.mjs';
+
+const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
+const LEARNER = 'Awa Loemba';
+const MODULE_IDS = ['module1', 'module2', 'module3', 'module4', 'module5'];
+// The right option of each question, in question order.
+const RIGHT = [0, 1, 1, 0, 1];
+
+let app;
+let browser;
+
+const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+const text = async (id) => (await byTestId(id)).getText();
+const shown = async (id) => (await byTestId(id)).isExisting();
+
+async function click(id) {
+  const element = await byTestId(id);
+  await element.waitForClickable();
+  await element.click();
+}
+
+async function typeInto(id, content) {
+  const input = await byTestId(id);
+  await input.waitForDisplayed();
+  await input.click();
+  await browser.keys(['Control', 'a']);
+  await browser.keys('Backspace');
+  await input.addValue(content);
+}
+
+async function waitForText(id, expected, timeout = 10000) {
+  await browser.waitUntil(async () => (await shown(id)) && (await text(id)).includes(expected), {
+    timeout,
+    timeoutMsg: `"${id}" never showed "${expected}"`,
+  });
+}
+
+function rowCount(moduleId) {
+  return browser.execute((id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length, moduleId);
+}
+
+function journalLength() {
+  return browser.executeAsync((done) => {
+    const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+    request.onsuccess = () => {
+      const count = request.result.transaction('journal').objectStore('journal').count();
+      count.onsuccess = () => setTimeout(() => done(count.result), 0);
+    };
+  });
+}
+
+async function dashboardFigures() {
+  await click('nav-accueil');
+  await browser.waitUntil(async () => (await text('kpi-total-fiches')) !== '…', { timeout: 10000 });
+  return { total: await text('kpi-total-fiches'), consultations: await text('compte-module1') };
+}
+
+/** Saves the open viewer's PDF and returns the saved file's path. */
+async function saveFromViewer() {
+  await click('apercu-telecharger-pdf');
+  await waitForText('doc-statut', 'Fichier enregistré dans : ', 30000);
+  const file = (await text('doc-statut')).replace('Fichier enregistré dans : ', '').trim();
+  assert.ok(existsSync(file), `saved file ${file} exists`);
+  return file;
+}
+
+function pdfText(file) {
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+}
+
+function renderPdf(file, name) {
+  execFileSync('pdftoppm', ['-png', '-r', '80', '-singlefile', file, `${ARTIFACTS}${name}`]);
+}
+
+async function passQuiz(moduleId, rightCount = 5) {
+  await click(`evaluer-${moduleId}`);
+  await (await byTestId('quiz-formation')).waitForDisplayed();
+  for (const [i, k] of RIGHT.entries()) await click(`reponse-q${i + 1}-${i < rightCount ? k : (k + 1) % 3}`);
+  await click('soumettre-quiz-formation');
+  await (await byTestId('quiz-formation')).waitForExist({ reverse: true });
+}
+
+before(async () => {
+  app = await startApp({ width: 1280, height: 900 });
+  browser = app.browser;
+  await typeInto('champ-identifiant', 'awa.loemba');
+  await typeInto('champ-pin', '482916');
+  await click('bouton-etape-structure');
+  await typeInto('champ-signataire-nom', LEARNER);
+  await click('bouton-creer-proprietaire');
+  await (await byTestId('ecran-accueil')).waitForDisplayed();
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+describe('practice mode', () => {
+  it('keeps a practice consultation apart from the real records, the journal and the dashboard', async () => {
+    const before = await dashboardFigures();
+    const entries = await journalLength();
+
+    await click('nav-formation');
+    await (await byTestId('ecran-formation')).waitForDisplayed();
+    await click('entrainer-module1');
+    await (await byTestId('module-module1')).waitForDisplayed();
+    assert.match(await (await browser.$('.kuvela-banner-formation')).getText(), /Mode formation — Données fictives isolées/);
+
+    await click('ajouter-module1');
+    await typeInto('champ-patient_nom', 'Patient fictif');
+    await typeInto('champ-age_patient', '30');
+    await typeInto('champ-soignant_nom', 'IDE Stagiaire');
+    await typeInto('champ-montant_attendu', '3000');
+    await typeInto('champ-montant_verse', '3000');
+    await click('bouton-enregistrer');
+    await waitForText('message-info-module', 'Enregistrement créé avec succès.');
+    assert.equal(await rowCount('module1'), 1);
+    assert.equal(await journalLength(), entries);
+    await app.screenshot(`${ARTIFACTS}training-practice-banner-wide.png`);
+    await browser.setWindowSize(400, 860);
+    await app.screenshot(`${ARTIFACTS}training-practice-banner-400.png`);
+    await browser.setWindowSize(1280, 900);
+
+    await click('btn-quitter-mode-formation');
+    await browser.waitUntil(async () => !(await browser.$('.kuvela-banner-formation').isExisting()), { timeout: 5000 });
+    await browser.waitUntil(async () => (await rowCount('module1')) === 0, { timeout: 5000, timeoutMsg: 'practice record shown in normal mode' });
+    assert.deepEqual(await dashboardFigures(), before);
+  });
+
+  it('switches on from a new record form and shows the practice records again', async () => {
+    await click('nav-module1');
+    await (await byTestId('module-module1')).waitForDisplayed();
+    await click('ajouter-module1');
+    await (await byTestId('bouton-enregistrer')).waitForDisplayed();
+    await click('btn-entrainer-formulaire');
+    await (await browser.$('.kuvela-banner-formation')).waitForDisplayed();
+    await browser.waitUntil(async () => (await rowCount('module1')) === 1, { timeout: 5000, timeoutMsg: 'practice list not shown' });
+    await click('btn-quitter-mode-formation');
+    await browser.waitUntil(async () => (await rowCount('module1')) === 0, { timeout: 5000 });
+  });
+});
+
+describe('evaluations and titles', () => {
+  it('marks a failed attempt, then passes and saves the certificate as a PDF', async () => {
+    await click('nav-formation');
+    await (await byTestId('ecran-formation')).waitForDisplayed();
+    assert.match(await text('carte-formation-module1'), /Fiches d'entraînement créées : 1/);
+    await app.screenshot(`${ARTIFACTS}training-screen-wide.png`);
+
+    await passQuiz('module1', 3);
+    await waitForText('message-formation', 'Note obtenue : 12/20 (3/5).');
+    assert.equal(await text('etat-formation-module1'), 'À reprendre');
+
+    await click('evaluer-module1');
+    await (await byTestId('quiz-formation')).waitForDisplayed();
+    await app.screenshot(`${ARTIFACTS}training-quiz-wide.png`);
+    await click('annuler-quiz-formation');
+    await passQuiz('module1');
+    await waitForText('message-formation', 'Évaluation réussie');
+    assert.match(await text('message-formation'), /20\/20 \(5\/5 bonnes réponses\)/);
+    const moduleName = await (await browser.$('[data-testid="carte-formation-module1"] h3')).getText();
+
+    await click('certificat-module1');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    await browser.waitUntil(
+      () => browser.execute(() => [...document.querySelectorAll('[data-testid="doc-feuille"] img')].filter((i) => i.complete && i.naturalWidth > 0).length),
+      { timeout: 5000, timeoutMsg: 'the publisher images never showed on the sheet' },
+    );
+    assert.equal(await browser.execute(() => document.querySelectorAll('[data-testid="doc-feuille"] img').length), 3);
+    await app.screenshot(`${ARTIFACTS}training-certificate-viewer.png`);
+    const file = await saveFromViewer();
+    const reference = file.match(/Certificat-KUVELA-(CERT-CSC-MODULE1-\d{4})\.pdf$/)?.[1];
+    assert.ok(reference, `certificate file name ${file}`);
+    const content = pdfText(file);
+    for (const expected of [LEARNER, 'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE', moduleName, '20/20', reference]) {
+      assert.ok(content.includes(expected), `certificate holds "${expected}"`);
+    }
+    renderPdf(file, 'training-certificate');
+    await click('fermer-apercu');
+  });
+
+  it('saves the subject of an evaluation', async () => {
+    await click('sujet-pdf-module2');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.match(file, /sujet-module2-csc\.pdf$/);
+    assert.match(pdfText(file), /Question 5\/5/);
+    await click('fermer-apercu');
+  });
+
+  it('offers the diploma once the five modules are passed', async () => {
+    assert.equal(await shown('ouvrir-diplome-officiel'), false);
+    for (const id of MODULE_IDS.slice(1)) {
+      await passQuiz(id);
+      await waitForText('message-formation', 'Évaluation réussie');
+    }
+    await waitForText('progression-formation', '5 module(s) réussi(s) sur 5');
+    await click('ouvrir-diplome-officiel');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.match(file, /Diplome-KUVELA-DIPL-CSC-\d{4}\.pdf$/);
+    const content = pdfText(file);
+    assert.ok(content.includes('DIPLÔME OFFICIEL KUVELA DE FIN DE FORMATION'));
+    assert.ok(content.includes(LEARNER));
+    renderPdf(file, 'training-diploma');
+    await click('fermer-apercu');
+    await app.screenshot(`${ARTIFACTS}training-screen-passed.png`);
+    await browser.setWindowSize(400, 860);
+    await app.screenshot(`${ARTIFACTS}training-screen-400.png`);
+    await browser.setWindowSize(1280, 900);
+  });
+});
+
+describe('help and about', () => {
+  it('prints the guide from the help screen', async () => {
+    await click('nav-aide');
+    await (await byTestId('ecran-aide')).waitForDisplayed();
+    await app.screenshot(`${ARTIFACTS}help-wide.png`);
+    await click('sujet-aide-module3');
+    await (await byTestId('aide-module-module3')).waitForDisplayed();
+    await app.screenshot(`${ARTIFACTS}help-module-wide.png`);
+    await browser.setWindowSize(400, 860);
+    await app.screenshot(`${ARTIFACTS}help-400.png`);
+    await browser.setWindowSize(1280, 900);
+    await click('btn-pdf-aide');
+    await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    const file = await saveFromViewer();
+    assert.match(file, /Guide-Aide-csc\.pdf$/);
+    assert.match(pdfText(file), /GUIDE D'UTILISATION HORS LIGNE/i);
+    renderPdf(file, 'help-guide');
+    await click('fermer-apercu');
+  });
+
+  it('shows the version and the publisher', async () => {
+    await click('nav-apropos');
+    await (await byTestId('ecran-apropos')).waitForDisplayed();
+    assert.equal(await text('apropos-version'), 'Version publique 2.1.0');
+    await app.screenshot(`${ARTIFACTS}about-wide.png`);
+    await browser.setWindowSize(400, 860);
+    await app.screenshot(`${ARTIFACTS}about-400.png`);
+    await browser.setWindowSize(1280, 900);
+  });
+
+  it('draws the three screens in the dark theme', async () => {
+    await click('bouton-theme');
+    for (const [place, screenId] of [['nav-formation', 'ecran-formation'], ['nav-aide', 'ecran-aide'], ['nav-apropos', 'ecran-apropos']]) {
+      await click(place);
+      await (await byTestId(screenId)).waitForDisplayed();
+      await app.screenshot(`${ARTIFACTS}${screenId}-dark.png`);
+    }
+    await click('bouton-theme');
+  });
+});

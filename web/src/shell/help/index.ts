@@ -1,0 +1,1 @@
+export { AboutPlace, HelpPlace, TrainingPlace } from './places';
