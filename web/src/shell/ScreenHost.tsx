@@ -1,4 +1,6 @@
+import { UpdateCentre } from '../updates';
 import { ModuleWorkspace } from '../workspace';
+import { useShell } from './context';
 import { Dashboard } from './Dashboard';
 import { ScreenMap, type ScreenId } from './screenMap';
 
@@ -13,8 +15,13 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
   );
 }
 
+function UpdatesScreen() {
+  return <UpdateCentre identifiant={useShell().identifiant} />;
+}
+
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
+  if (screen === 'mises_a_jour') return <UpdatesScreen />;
   return <SecondaryScreen screen={screen} />;
 }
