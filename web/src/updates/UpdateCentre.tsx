@@ -68,6 +68,8 @@ export function UpdateCentre({ identifiant, onReminderAcknowledged, options }: P
     return runExclusive(async () => {
       setInstalling(true);
       setError('');
+      // The outcome of an earlier attempt must not stand beside this one's.
+      setStatus('');
       try {
         const result = await installUpdate(
           held,
