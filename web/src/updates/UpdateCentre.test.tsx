@@ -88,3 +88,18 @@ describe('UpdateCentre', () => {
     expect(block().textContent).toContain('Version 2.1.0 — 01/12/2026 (Version actuelle)');
   });
 });
+
+describe('InstalledVersionCard', () => {
+  it('greets an upgrade until acknowledged, then opens the release notes', async () => {
+    localStorage.setItem('kuvela-last-seen-app-version', '2.0.5');
+    const { InstalledVersionCard } = await import('./InstalledVersionCard');
+    const opened: string[] = [];
+    render(<InstalledVersionCard onReadNotes={() => opened.push('mises_a_jour')} />);
+    expect(screen.getByTestId('carte-version-installee').textContent).toContain('Version 2.1.0 installée');
+    expect(localStorage.getItem('kuvela-post-update-welcome-version')).toBe('2.1.0');
+    fireEvent.click(screen.getByText('Lire le journal des mises à jour'));
+    expect(opened).toEqual(['mises_a_jour']);
+    expect(screen.queryByTestId('carte-version-installee')).toBeNull();
+    expect(localStorage.getItem('kuvela-post-update-welcome-version')).toBeNull();
+  });
+});

@@ -7,6 +7,7 @@ export { checkForUpdate } from './check';
 export type { CheckOptions, UpdateCheckResult } from './check';
 export { applicationSlug, CURRENT_VERSION, PUBLIC_KEYS_BASE64URL } from './config';
 export { installUpdate } from './install';
+export { InstalledVersionCard } from './InstalledVersionCard';
 export type { InstallResult, ProgressReport } from './install';
 export { verifyManifest } from './manifest';
 export type { ManifestVerdict, UpdateManifest } from './manifest';
