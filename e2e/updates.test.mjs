@@ -209,14 +209,19 @@ describe('signed updates in the desktop window', () => {
     await app.screenshot(path.join(artifacts, 'maj-refusee-large-clair.png'));
   });
 
-  test('at 400 px and in the dark theme the centre stays usable', async () => {
-    await click('bouton-theme');
-    await app.browser.setWindowSize(400, 800);
-    await settle();
-    await app.screenshot(path.join(artifacts, 'maj-telephone-sombre.png'));
-    const overflow = await app.browser.execute(
-      () => document.querySelector('[data-testid="ecran-mises-a-jour"]').scrollWidth - window.innerWidth,
-    );
-    assert.ok(overflow <= 0, `the screen is ${overflow} px wider than the window`);
+  test('in both themes, wide and at 400 px, the centre fits its window', async () => {
+    const overflow = () =>
+      app.browser.execute(() => document.querySelector('[data-testid="ecran-mises-a-jour"]').scrollWidth - window.innerWidth);
+    for (const theme of ['sombre', 'clair']) {
+      await app.browser.setWindowSize(1366, 900);
+      await click('bouton-theme');
+      await settle();
+      if (theme === 'sombre') await app.screenshot(path.join(artifacts, 'maj-large-sombre.png'));
+      await app.browser.setWindowSize(400, 800);
+      await settle();
+      await app.screenshot(path.join(artifacts, `maj-telephone-${theme}.png`));
+      const wider = await overflow();
+      assert.ok(wider <= 0, `the screen is ${wider} px wider than the window`);
+    }
   });
 });
