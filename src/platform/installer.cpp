@@ -22,7 +22,7 @@ bool isFirstMemberName(std::string_view field) {
 }  // namespace
 
 const InstallerFormat& installerFormat() {
-  static const InstallerFormat format{"linux", ".deb", "kuvela-update-setup.deb"};
+  static const InstallerFormat format{".deb", "kuvela-update-setup.deb"};
   return format;
 }
 

@@ -8,10 +8,9 @@
 namespace kuvela::platform {
 
 // The installer this build fetches and hands over. The Linux build installs
-// its own Debian package; a Windows build uses "windows", ".exe" and the
-// "MZ" program header.
+// its own Debian package; a Windows build uses ".exe" and the "MZ" program
+// header.
 struct InstallerFormat {
-  std::string_view platform;         // the update endpoint's platform name
   std::string_view extension;        // lower case, with its dot
   std::string_view defaultFileName;  // when the page's name cleans to nothing
 };
