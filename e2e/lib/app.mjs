@@ -9,7 +9,8 @@
 //   await app.stop();                                            // closes the app, removes the profile
 //
 // Each app gets its own HOME and XDG folders (app.home, app.documents,
-// app.dataHome). To test a restart, keep the profile and pass it back:
+// app.dataHome); `env` adds or replaces environment variables of the app.
+// To test a restart, keep the profile and pass it back:
 //   const first = await startApp({ keepHome: true });
 //   await first.stop();
 //   const second = await startApp({ home: first.home });  // removed by second.stop()
@@ -90,13 +91,13 @@ function removeProfile(home) {
  * Starts the application under WebKitWebDriver with an empty (or the given)
  * profile and waits until the page's bridge is present.
  */
-export async function startApp({ width, height, home, keepHome = false, args = [] } = {}) {
+export async function startApp({ width, height, home, keepHome = false, args = [], env = {} } = {}) {
   if (!existsSync(appBinary)) throw new Error(`Application not built: ${appBinary}`);
   const profileHome = home ?? (await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-')));
   const folders = await profileFolders(profileHome);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...folders },
+    env: { ...process.env, ...folders, ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let driverErrors = '';

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/command_table.hpp"
+#include "transfer/transfer.hpp"
 
 namespace kuvela::wifi {
 class WifiRuntime;
@@ -11,7 +12,9 @@ class WifiRuntime;
 namespace kuvela::host {
 
 // Every command the page can call, registered in this one place. Given the
-// shared Wi-Fi runtime, the six Wi-Fi commands are registered too.
-std::shared_ptr<const CommandTable> buildCommandTable(wifi::WifiRuntime* wifi = nullptr);
+// shared Wi-Fi runtime, the six Wi-Fi commands are registered too. The update
+// commands reach the publisher by `publisherRoute` (empty: the normal route).
+std::shared_ptr<const CommandTable> buildCommandTable(wifi::WifiRuntime* wifi = nullptr,
+                                                      const transfer::TransferRoute& publisherRoute = {});
 
 }  // namespace kuvela::host

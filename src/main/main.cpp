@@ -11,6 +11,7 @@
 #include "host/command_registry.hpp"
 #include "host/desktop_window.hpp"
 #include "platform/threads.hpp"
+#include "updates/publisher.hpp"
 #include "wifi/runtime.hpp"
 
 namespace {
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   if (threadError) return startFailure(*threadError);
   if (!context) return startFailure(contextError);
 
-  auto commands = kuvela::host::buildCommandTable(&wifi);
+  auto commands =
+      kuvela::host::buildCommandTable(&wifi, kuvela::updates::publisherRouteForStart(options.automation));
 
   if (auto error = kuvela::host::runDesktopWindow(*context, std::move(commands), options))
     return startFailure(*error);

@@ -12,7 +12,29 @@ namespace {
 constexpr const char* kTool = "curl";
 constexpr const char* kUserAgent = "KUVELA-App/2.1";
 
+// The route's arguments go just before the address, which stays last.
+std::vector<std::string> withRoute(std::vector<std::string> argv, const TransferRoute& route,
+                                   const std::string& url) {
+  auto extra = route.arguments();
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(url);
+  return argv;
+}
+
 }  // namespace
+
+std::vector<std::string> TransferRoute::arguments() const {
+  std::vector<std::string> argv;
+  for (const auto& target : connectTo) {
+    argv.push_back("--connect-to");
+    argv.push_back(target);
+  }
+  if (!authorityFile.empty()) {
+    argv.push_back("--cacert");
+    argv.push_back(authorityFile);
+  }
+  return argv;
+}
 
 std::string TransferAnswer::toJson() const {
   return nlohmann::json{{"body", body}, {"error", error}, {"status", status}}.dump();
@@ -44,20 +66,10 @@ TransferAnswer parseTransferOutput(std::string_view standardOutput) {
   return answer;
 }
 
-TransferAnswer transferGetJson(const std::string& url) {
-  std::vector<std::string> argv{kTool,
-                                "--silent",
-                                "--show-error",
-                                "--location",
-                                "--max-time",
-                                "12",
-                                "--user-agent",
-                                kUserAgent,
-                                "-H",
-                                "Accept: application/json",
-                                "-w",
-                                "\n%{http_code}",
-                                url};
+TransferAnswer transferGetJson(const std::string& url, const TransferRoute& route) {
+  auto argv = withRoute({kTool, "--silent", "--show-error", "--location", "--max-time", "12", "--user-agent",
+                         kUserAgent, "-H", "Accept: application/json", "-w", "\n%{http_code}"},
+                        route, url);
   auto result = platform::runProcess(argv, platform::Capture::OutputAndError);
   if (!result.started) return TransferAnswer{{}, std::string(kTool) + ": " + result.startError, 0};
   if (result.exitCode != 0) {
@@ -67,9 +79,11 @@ TransferAnswer transferGetJson(const std::string& url) {
   return parseTransferOutput(result.standardOutput);
 }
 
-std::optional<std::string> transferDownload(const std::string& url, const std::string& destination) {
-  std::vector<std::string> argv{kTool, "--fail",       "--silent", "--show-error", "--location", "--max-time",
-                                "180", "--user-agent", kUserAgent, "-o",           destination,  url};
+std::optional<std::string> transferDownload(const std::string& url, const std::string& destination,
+                                            const TransferRoute& route) {
+  auto argv = withRoute({kTool, "--fail", "--silent", "--show-error", "--location", "--max-time", "180",
+                         "--user-agent", kUserAgent, "-o", destination},
+                        route, url);
   auto result = platform::runProcess(argv, platform::Capture::None);
   if (!result.started) return "Téléchargement impossible : " + result.startError;
   if (result.exitCode != 0) return "Téléchargement interrompu. Appuyez sur Réessayer.";

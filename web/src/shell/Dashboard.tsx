@@ -1,6 +1,7 @@
 import { useState } from 'preact/hooks';
 import { generateSamples, MODULES } from '../core';
 import { roleLabel } from '../team';
+import { InstalledVersionCard } from '../updates';
 import { Icon } from '../ui';
 import { useShell } from './contract';
 import { totalOf } from './data';
@@ -34,6 +35,7 @@ export function Dashboard() {
 
   return (
     <section class="kuvela-screen" data-testid="ecran-accueil">
+      {!api.collaborator && <InstalledVersionCard onReadNotes={() => api.openScreen('mises_a_jour')} />}
       <div class="kuvela-dash-head">
         <h2>Tableau de bord — {api.profile.nomOrganisme}</h2>
         <p class="kuvela-dash-line" data-testid="ligne-session">

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { MODULES } from '../core';
 import { Icon } from '../ui';
+import { UpdateReminderDot } from '../updates';
 import type { LayoutModel } from './layoutTypes';
 import { BOTTOM_BAR_MODULES } from './menuEntries';
 import { ScreenMap, type ScreenId } from './screenMap';
@@ -76,7 +77,9 @@ export function SideMenu({ m }: { m: LayoutModel }) {
             testId="nav-mises-a-jour"
             active={isCurrent(m, 'mises_a_jour')}
             onClick={() => api.openScreen('mises_a_jour')}
-          />
+          >
+            <UpdateReminderDot />
+          </MenuItem>
         )}
         <MenuItem icon="info" label="À propos" testId="nav-apropos" active={isCurrent(m, 'apropos')} onClick={() => api.openScreen('apropos')} />
       </nav>
@@ -116,7 +119,9 @@ function ToolEntries({ m, prefix }: { m: LayoutModel; prefix: string }) {
           label="Mises à jour & Nouveautés"
           testId={`${prefix}-mises-a-jour`}
           onClick={() => api.openScreen('mises_a_jour')}
-        />
+        >
+          <UpdateReminderDot />
+        </MenuItem>
       )}
       {rights.equipe && entry('equipe', 'equipe', 'Équipe & Wi-Fi')}
       {rights.journal && entry('journal', 'journal', plus ? 'Audit SHA-256' : 'Journal SHA-256')}

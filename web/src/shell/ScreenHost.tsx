@@ -1,4 +1,6 @@
+import { UpdateCentre } from '../updates';
 import { JournalScreen, ModuleWorkspace } from '../workspace';
+import { useShell } from './context';
 import { Dashboard } from './Dashboard';
 import { AboutPlace, HelpPlace, TrainingPlace } from './help';
 import { ScreenMap, type ScreenId } from './screenMap';
@@ -14,6 +16,10 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
   );
 }
 
+function UpdatesScreen() {
+  return <UpdateCentre identifiant={useShell().identifiant} />;
+}
+
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
@@ -21,5 +27,6 @@ export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: s
   if (screen === 'formation') return <TrainingPlace />;
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;
+  if (screen === 'mises_a_jour') return <UpdatesScreen />;
   return <SecondaryScreen screen={screen} />;
 }
