@@ -1,6 +1,18 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
-import { permissionsOf, type TeamAccount } from '../team';
+import {
+  COLLABORATOR_IDLE_LIMITS,
+  CollaboratorBanner,
+  ConflictDialog,
+  countTables,
+  JoinScreen,
+  permissionsOf,
+  SIGNED_OUT_MESSAGE,
+  useCollaboratorDevice,
+  useConflictQueue,
+  useOwnerTeam,
+  type TeamAccount,
+} from '../team';
 import { ShellContext, type ShellApi } from './context';
 import {
   countRecords,
@@ -17,7 +29,7 @@ import { APP_NAME } from './identity';
 import { MainLayout } from './MainLayout';
 import { menuRights } from './menuEntries';
 import { MinimalTopBar } from './MinimalTopBar';
-import { defaultProfile, type OrganisationProfile } from './profile';
+import { defaultProfile, mergeProfile, type OrganisationProfile } from './profile';
 import { requestBack } from './navigation';
 import {
   forgetSession,
@@ -79,11 +91,19 @@ export function AppShell() {
   const [theme, setTheme] = useState<Theme>(() => readTheme());
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
+  const { queue: conflicts, conflicts: conflictList } = useConflictQueue();
+  const device = useCollaboratorDevice(conflicts);
+  const collaborator = device.phase === 'collaborateur';
+  const teamState = device.state;
 
-  const account = session.current;
+  const account = collaborator ? ((teamState?.compte ?? null) as TeamAccount | null) : session.current;
   const accountId = account?.id ?? null;
   const permissions = useMemo(() => permissionsOf(account?.role), [account?.role]);
-  const collaborator = false;
+  const shownProfile = useMemo(
+    () => (collaborator && teamState?.structure ? mergeProfile(teamState.structure) : profile),
+    [collaborator, teamState?.structure, profile],
+  );
+  const snapshotCounts = useMemo(() => (teamState?.tables ? countTables(teamState.tables) : null), [teamState?.tables]);
 
   // One recount at a time: a request made during one runs again once it ends, so the last
   // figures shown always follow the last change. The previous figures stay meanwhile.
@@ -149,15 +169,53 @@ export function AppShell() {
   const lockWith = useCallback(
     (reason: string) => {
       applyTheme(readTheme(accountId), accountId);
+      if (collaborator) {
+        void device.client?.signOut(reason);
+        closeDrawers();
+        return;
+      }
       forgetSession();
       setSession((s) => ({ ...s, locked: true, lockReason: reason }));
       closeDrawers();
     },
-    [accountId, closeDrawers],
+    [accountId, closeDrawers, collaborator, device.client],
   );
-  const lock = useCallback(() => lockWith(REASON_MANUAL), [lockWith]);
+  const lock = useCallback(() => lockWith(collaborator ? SIGNED_OUT_MESSAGE : REASON_MANUAL), [lockWith, collaborator]);
 
-  useIdleLock(session.ready && account !== null && !session.locked, lockWith, activityReset);
+  useIdleLock(
+    collaborator ? account !== null : session.ready && account !== null && !session.locked,
+    lockWith,
+    activityReset,
+    collaborator ? COLLABORATOR_IDLE_LIMITS : undefined,
+  );
+
+  const reloadAccounts = useCallback(async () => {
+    const accounts = await loadAccounts();
+    setSession((s) => ({ ...s, accounts }));
+  }, []);
+
+  const { team, dataChanged } = useOwnerTeam({
+    collaborator,
+    accounts: session.accounts,
+    reloadAccounts,
+    invitations,
+    setInvitations,
+    wifiServer,
+    setWifiServer,
+    profile,
+    recount,
+    conflicts,
+  });
+
+  const collaboratorSignedIn = useCallback(
+    (answer: Parameters<NonNullable<typeof device.client>['signedIn']>[0]) => {
+      device.client?.signedIn(answer);
+      setActivityReset((n) => n + 1);
+      showHome();
+      void device.client?.refreshSnapshot();
+    },
+    [device.client, showHome],
+  );
 
   const unlock = useCallback(
     (unlocked: TeamAccount) => {
@@ -216,12 +274,12 @@ export function AppShell() {
       identifiant: account?.identifiant ?? 'proprietaire',
       role: account?.role ?? 'lecteur',
       permissions,
-      profile,
+      profile: shownProfile,
       collaborator,
       practiceMode,
       phoneLayout: phone,
-      recordCounts: counts ?? {},
-      recordCountsKnown: counts !== null,
+      recordCounts: (collaborator ? snapshotCounts : counts) ?? {},
+      recordCountsKnown: (collaborator ? snapshotCounts : counts) !== null,
       invitations,
       wifiServer,
       openScreen,
@@ -230,7 +288,7 @@ export function AppShell() {
       guardUnsaved,
       reportUnsaved,
       reportModuleView,
-      notifyDataChanged: recount,
+      notifyDataChanged: dataChanged,
       setPracticeMode,
       practiseModule: (moduleId: string) => {
         setPracticeMode(true);
@@ -238,11 +296,19 @@ export function AppShell() {
       },
       saveProfile,
       lock,
+      snapshotTables: collaborator ? (teamState?.tables ?? {}) : undefined,
+      sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
+      team: collaborator ? undefined : team,
     }),
     [
       account,
       permissions,
-      profile,
+      shownProfile,
+      snapshotCounts,
+      teamState?.tables,
+      device.sendRemoteChange,
+      team,
+      dataChanged,
       collaborator,
       practiceMode,
       phone,
@@ -260,12 +326,29 @@ export function AppShell() {
     ],
   );
 
-  const face: Face = !session.ready ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
+  const loading = device.phase === 'detection' || (!collaborator && !session.ready);
+  const face: Face = loading ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
   useFaceMark(face);
 
-  if (!session.ready) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
+  if (loading) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
 
-  if (!account || session.locked) {
+  if (collaborator && (!account || !teamState)) {
+    return (
+      <div class="kuvela-face">
+        <MinimalTopBar />
+        <div class="kuvela-face-body">
+          <JoinScreen
+            organisation={device.client?.info.structure_nom ?? ''}
+            inviteCode={device.client?.info.inviteParam ?? ''}
+            initialMessage={teamState?.joinMessage ?? ''}
+            onSignedIn={collaboratorSignedIn}
+          />
+        </div>
+      </div>
+    );
+  }
+
+  if (!account || (session.locked && !collaborator)) {
     return (
       <div class="kuvela-face">
         <MinimalTopBar />
@@ -285,6 +368,9 @@ export function AppShell() {
       <MainLayout
         m={{
           api,
+          banner: collaborator && teamState && (
+            <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
+          ),
           nav,
           rights: menuRights(permissions, collaborator),
           theme,
@@ -299,6 +385,16 @@ export function AppShell() {
           leaveWithoutSaving: navigation.leaveWithoutSaving,
         }}
       />
+      {conflictList.length > 0 && (
+        <ConflictDialog
+          conflicts={conflictList}
+          onResolve={async (conflict, choice) => {
+            if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
+            conflicts.shift();
+          }}
+          onPostpone={() => conflicts.clear()}
+        />
+      )}
     </ShellContext.Provider>
   );
 }

@@ -1,4 +1,6 @@
+import { TeamScreen } from '../team';
 import { ModuleWorkspace } from '../workspace';
+import { useShell } from './context';
 import { Dashboard } from './Dashboard';
 import { ScreenMap, type ScreenId } from './screenMap';
 
@@ -14,7 +16,18 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
 }
 
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
+  const shell = useShell();
   if (screen === 'accueil') return <Dashboard />;
-  if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
+  if (screen === 'module') {
+    return (
+      <ModuleWorkspace
+        key={moduleId}
+        moduleId={moduleId}
+        snapshotTables={shell.snapshotTables}
+        sendRemoteChange={shell.sendRemoteChange}
+      />
+    );
+  }
+  if (screen === 'equipe' && shell.team) return <TeamScreen team={shell.team} />;
   return <SecondaryScreen screen={screen} />;
 }
