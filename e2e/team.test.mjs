@@ -71,15 +71,9 @@ async function readQrCode(app, h, name) {
     document.querySelector('[data-testid="qr-invitation-wifi"]').scrollIntoView({ block: 'center' }),
   );
   await h.settle();
-  const window = path.join(artifacts, `${name}-window.png`);
-  const qr = path.join(artifacts, `${name}.png`);
+  const window = path.join(artifacts, `${name}.png`);
   await app.screenshot(window);
-  const box = await app.browser.execute(() => {
-    const r = document.querySelector('[data-testid="qr-invitation-wifi"]').getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height].map(Math.round);
-  });
-  execFileSync('convert', [window, '-crop', `${box[2] + 24}x${box[3] + 24}+${box[0] - 12}+${box[1] - 12}`, '+repage', qr]);
-  return execFileSync('zbarimg', ['--quiet', '--raw', qr], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  return execFileSync('zbarimg', ['--quiet', '--raw', window], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
 }
 
 async function fillConsultation(page, patient) {
@@ -134,7 +128,12 @@ async function ownerEdit(app, h, patient, newName) {
   await ownerRowClick(app.browser, patient, '[data-testid="modifier-ligne-module1"]');
   await h.type('champ-patient_nom', newName);
   await h.click('bouton-enregistrer');
-  await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(newName), { timeout: 10000 });
+  try {
+    await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(newName), { timeout: 10000 });
+  } catch (e) {
+    await app.screenshot(path.join(artifacts, 'debug-owner-edit.png'));
+    throw e;
+  }
 }
 
 async function savedOnOwner(h, patient) {
@@ -202,6 +201,9 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
     }
     await h.settle();
     await app.screenshot(path.join(artifacts, 'team-screen-wide.png'));
+    await app.browser.setWindowSize(400, 900);
+    assert.equal(await readQrCode(app, h, 'team-qr-400'), await h.text('lien-invitation-genere'));
+    await app.browser.setWindowSize(1366, 900);
     assert.match(await h.text('compte-jean'), /jean.*Jean Okemba.*Opérateur.*À personnaliser.*Actif/);
   });
 
@@ -239,12 +241,15 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   });
 
   test('the reader signs in and cannot write', async () => {
+    await reader.context.pages()[0].setViewportSize({ width: 1280, height: 800 });
     const page = await joinAndSignIn(reader, port, invitations.paul, {
       password: 'initial1',
       pin: '111111',
       newPassword: 'paul-perso',
       newPin: '135790',
     });
+    await page.screenshot({ path: path.join(artifacts, 'team-join-wide.png') });
+    await page.setViewportSize({ width: 390, height: 844 });
     await page.getByTestId('btn-connexion-collaborateur-wifi').click();
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
     await page.getByTestId('bnav-module1').click();
@@ -328,12 +333,20 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       await operatorPage.getByTestId('bnav-module1').click();
       const reference = await fillConsultation(operatorPage, start);
       await operatorPage.getByTestId('bouton-enregistrer').click();
-      await app.browser.waitUntil(async () => (await savedOnOwner(h, start)).length === 1, { timeout: 10000 });
+      await app.browser.waitUntil(async () => (await savedOnOwner(h, start)).length === 1, {
+        timeout: 10000,
+        timeoutMsg: 'the new record never reached the owner',
+      });
       await phoneRowEdit(operatorPage, reference);
       await operatorPage.getByTestId('champ-patient_nom').fill(`${start} (téléphone)`);
 
+      // The owner's list is read when the module opens.
+      await h.click('nav-accueil');
       await h.click('nav-module1');
-      await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(start), { timeout: 10000 });
+      await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(start), {
+        timeout: 10000,
+        timeoutMsg: 'the owner does not list the new record',
+      });
       await ownerEdit(app, h, start, `${start} (maître)`);
       await new Promise((resolve) => setTimeout(resolve, 3000));
 
@@ -351,7 +364,10 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       await operatorPage.getByTestId(button).click();
       await dialog.waitFor({ state: 'detached' });
       const expected = choice === 'distant' ? `${start} (maître)` : `${start} (téléphone)`;
-      await app.browser.waitUntil(async () => (await savedOnOwner(h, expected)).length === 1, { timeout: 10000 });
+      await app.browser.waitUntil(async () => (await savedOnOwner(h, expected)).length === 1, {
+        timeout: 10000,
+        timeoutMsg: `the owner never stored "${expected}": ${JSON.stringify((await h.store(SOINS)).map((r) => [r.patient_nom, r.version_enregistrement]))}`,
+      });
       if (choice === 'local') assert.equal((await savedOnOwner(h, `${start} (maître)`)).length, 0);
     });
   }

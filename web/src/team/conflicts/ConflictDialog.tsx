@@ -81,7 +81,7 @@ export function ConflictDialog({ conflicts, onResolve, onPostpone }: ConflictDia
             <h2>{`Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`}</h2>
             <p>
               {`Module : ${moduleNameOf(conflict.table)} · Fiche ${conflict.id.slice(0, 12)} · `}
-              <span class="kuvela-badge kuvela-conflict-badge">
+              <span class="kuvela-team-badge kuvela-team-badge-orange">
                 {conflict.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
               </span>
             </p>
