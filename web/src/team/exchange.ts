@@ -93,6 +93,15 @@ async function storePulledAccounts(pull: PullResult): Promise<boolean> {
 
 let running = false;
 
+/** A user-timing measure of one piece of team work: the benchmarks read them. */
+export function measure(name: string, start: number): void {
+  try {
+    performance.measure(name, { start, end: performance.now() });
+  } catch {
+    // Timing is informative only.
+  }
+}
+
 /**
  * One team exchange of the main device: pull the collaborators' changes, apply them, take
  * the server's account and invitation changes, then publish a fresh snapshot. A call made
@@ -101,6 +110,7 @@ let running = false;
 export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<ExchangeOutcome | null> {
   if (running) return null;
   running = true;
+  const started = performance.now();
   try {
     const pull = await pullWifiMutations();
     const { applied, waiting } = await applyPulledChanges(Array.isArray(pull.mutations) ? pull.mutations : []);
@@ -108,6 +118,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     const invitations = Array.isArray(pull.invitations_maj) ? pull.invitations_maj : null;
     if (invitations) await writeMeta(INVITATIONS_KEY, invitations);
     await pushWifiSnapshot(await buildSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks));
+    measure('kuvela-echange-equipe', started);
     return {
       applied,
       waiting: waiting.length,

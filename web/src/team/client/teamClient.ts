@@ -1,5 +1,6 @@
 import { randomUuid } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
+import { measure } from '../exchange';
 import { fetchSnapshot, postChange, signOutRequest, type PostResult, type QueuedChange } from './api';
 import type { TeamServerInfo } from './detect';
 import type { JsonObject } from './http';
@@ -154,6 +155,7 @@ export class TeamClient {
     const token = this.current.token;
     if (!token) return;
     const etag = this.options.conditionalRefresh === false || !this.serverTables ? null : this.etag;
+    const started = performance.now();
     const answer = await fetchSnapshot(token, etag);
     if (token !== this.current.token) return;
     if (answer.revoque) return this.endSession(answer.erreur || SESSION_ENDED);
@@ -167,6 +169,7 @@ export class TeamClient {
     if (answer.structure) this.update({ structure: answer.structure });
     if (answer.compte) this.update({ compte: answer.compte });
     this.takeSnapshot(answer.tables, answer.etag ?? null, answer.revision);
+    measure('kuvela-rafraichissement-equipe', started);
   }
 
   async sendRemoteChange(request: RemoteChangeRequest): Promise<RemoteChangeResult> {
