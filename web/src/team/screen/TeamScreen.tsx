@@ -167,7 +167,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
         onSubmit={() =>
           void run(
             () => createCollaborator(context(), form),
-            () => setForm((f) => ({ ...emptyForm(prefix), role: f.role, nomWifi: f.nomWifi })),
+            () => setForm((f) => ({ ...emptyForm(prefix), nomWifi: f.nomWifi })),
           )
         }
       />
