@@ -11,6 +11,7 @@ import {
   useCollaboratorDevice,
   useConflictQueue,
   useOwnerTeam,
+  type SignInAnswer,
   type TeamAccount,
 } from '../team';
 import { ShellContext, type ShellApi } from './context';
@@ -208,7 +209,7 @@ export function AppShell() {
   });
 
   const collaboratorSignedIn = useCallback(
-    (answer: Parameters<NonNullable<typeof device.client>['signedIn']>[0]) => {
+    (answer: SignInAnswer) => {
       device.client?.signedIn(answer);
       setActivityReset((n) => n + 1);
       showHome();

@@ -24,6 +24,6 @@ export {
   useCollaboratorDevice,
   SIGNED_OUT_MESSAGE, type CollaboratorDevice } from './client/useCollaborator';
 export { countTables } from './client/replay';
-export type { ClientState, RemoteChangeRequest, RemoteChangeResult } from './client/teamClient';
+export type { ClientState, RemoteChangeRequest, RemoteChangeResult, SignInAnswer } from './client/teamClient';
 export { TeamScreen } from './screen/TeamScreen';
 export type { TeamBindings } from './screen/bindings';
