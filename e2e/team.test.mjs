@@ -126,7 +126,11 @@ async function phoneRowEdit(page, reference) {
 
 async function ownerEdit(app, h, patient, newName) {
   await ownerRowClick(app.browser, patient, '[data-testid="modifier-ligne-module1"]');
-  await h.type('champ-patient_nom', newName);
+  // Typing starts once the form shows the stored value, so that it replaces it.
+  const field = await h.waitFor('champ-patient_nom');
+  await app.browser.waitUntil(async () => (await field.getValue()) === patient, { timeout: 10000 });
+  await field.setValue(newName);
+  await app.browser.waitUntil(async () => (await field.getValue()) === newName, { timeout: 5000 });
   await h.click('bouton-enregistrer');
   try {
     await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(newName), { timeout: 10000 });
