@@ -119,9 +119,12 @@ try {
     await ownerType(b, 'collab-pin', '111111');
     await ownerType(b, 'collab-mdp', 'initial1');
     await ownerClick(b, 'btn-creer-collab');
-    await b.waitUntil(async () => (await (await $(b, 'message-equipe')).getText()).includes(`Collaborateur créé`), { timeout: 60000 });
-    codes[id] = await (await $(b, 'code-invitation-genere')).getText();
-    await sleep(300);
+    const shownCode = async () => (await (await $(b, 'code-invitation-genere')).getText().catch(() => '')) || '';
+    await b.waitUntil(async () => {
+      const code = await shownCode();
+      return code !== '' && !Object.values(codes).includes(code);
+    }, { timeout: 60000 });
+    codes[id] = await shownCode();
   }
   await ownerClick(b, 'btn-toggle-wifi');
   const started = await ownerMessage(b, 'Partage Wi-Fi local actif sur ');
