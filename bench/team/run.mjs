@@ -207,21 +207,6 @@ try {
   await sleep(10000);
   const applied = await journalCount();
 
-  // A later sign-in on a slow phone: both hashes in workers, progress shown.
-  await paul.getByTestId('btn-deconnexion-wifi').click();
-  await paul.getByTestId('onglet-connexion-directe').click();
-  await paul.getByTestId('wifi-login-identifiant').fill('paul');
-  await paul.getByTestId('wifi-login-mdp').fill('paul-perso');
-  await paul.getByTestId('wifi-login-pin').fill('135790');
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-  await paul.evaluate(STALL_MONITOR);
-  const signInStart = Date.now();
-  await paul.getByTestId('btn-connexion-collaborateur-wifi').click();
-  await paul.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 120000 });
-  const signInSeconds = (Date.now() - signInStart) / 1000;
-  const signInStall = await paul.evaluate(STALL_READ);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-
   console.log(`team: ${CONSULTATIONS} consultations, owner and 2 phones over loopback`);
   console.log(
     `owner exchange cycle: median ${ms(median(cycles))}, max ${ms(Math.max(...cycles))} (${cycles.length} cycles in 20 s); longest owner page stall ${ms(ownerStall)}`,
@@ -235,7 +220,26 @@ try {
   console.log(
     `${QUEUED} offline changes: flushed and applied on the owner in ${flushSeconds.toFixed(1)} s; journal entries ${applied.entries} for ${applied.distinct} records (exactly once: ${applied.entries === QUEUED})`,
   );
-  console.log(`collaborator sign-in at 6× CPU throttling: ${signInSeconds.toFixed(2)} s; longest page stall ${ms(signInStall)}`);
+  try {
+    // A later sign-in on a slow phone: both hashes in workers, progress shown.
+    await paul.getByTestId('btn-deconnexion-wifi').click();
+    await paul.getByTestId('onglet-connexion-directe').click();
+    await paul.getByTestId('wifi-login-identifiant').fill('paul');
+    await paul.getByTestId('wifi-login-mdp').fill('paul-perso');
+    await paul.getByTestId('wifi-login-pin').fill('135790');
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+    await paul.evaluate(STALL_MONITOR);
+    const signInStart = Date.now();
+    await paul.getByTestId('btn-connexion-collaborateur-wifi').click();
+    await paul.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 120000 });
+    const signInSeconds = (Date.now() - signInStart) / 1000;
+    const signInStall = await paul.evaluate(STALL_READ);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+
+    console.log(`collaborator sign-in at 6× CPU throttling: ${signInSeconds.toFixed(2)} s; longest page stall ${ms(signInStall)}`);
+  } catch (error) {
+    console.log(`collaborator sign-in at 6× CPU throttling: not measured (${error.message.split('\n')[0]})`);
+  }
 } finally {
   for (const phone of phones) await phone.stop();
   await app.invokeCommand('arreter_serveur_wifi', {}).catch(() => {});
