@@ -1,6 +1,19 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
-import { permissionsOf, type TeamAccount } from '../team';
+import {
+  COLLABORATOR_IDLE_LIMITS,
+  CollaboratorBanner,
+  ConflictDialog,
+  countTables,
+  JoinScreen,
+  permissionsOf,
+  SIGNED_OUT_MESSAGE,
+  useCollaboratorDevice,
+  useConflictQueue,
+  useOwnerTeam,
+  type SignInAnswer,
+  type TeamAccount,
+} from '../team';
 import type { ShellApi } from './context';
 import { dropHeldEdit, LOCK_EVENT, readHeldEdit, ShellContext } from './contract';
 import {
@@ -18,7 +31,7 @@ import { APP_NAME } from './identity';
 import { MainLayout } from './MainLayout';
 import { menuRights } from './menuEntries';
 import { MinimalTopBar } from './MinimalTopBar';
-import { defaultProfile, type OrganisationProfile } from './profile';
+import { defaultProfile, mergeProfile, type OrganisationProfile } from './profile';
 import { requestBack } from './navigation';
 import {
   forgetSession,
@@ -81,11 +94,19 @@ export function AppShell() {
   const [theme, setTheme] = useState<Theme>(() => readTheme());
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
+  const { queue: conflicts, conflicts: conflictList } = useConflictQueue();
+  const device = useCollaboratorDevice(conflicts);
+  const collaborator = device.phase === 'collaborateur';
+  const teamState = device.state;
 
-  const account = session.current;
+  const account = collaborator ? ((teamState?.compte ?? null) as TeamAccount | null) : session.current;
   const accountId = account?.id ?? null;
   const permissions = useMemo(() => permissionsOf(account?.role), [account?.role]);
-  const collaborator = false;
+  const shownProfile = useMemo(
+    () => (collaborator && teamState?.structure ? mergeProfile(teamState.structure) : profile),
+    [collaborator, teamState?.structure, profile],
+  );
+  const snapshotCounts = useMemo(() => (teamState?.tables ? countTables(teamState.tables) : null), [teamState?.tables]);
 
   // One recount at a time: a request made during one runs again once it ends, so the last
   // figures shown always follow the last change. The previous figures stay meanwhile.
@@ -155,17 +176,55 @@ export function AppShell() {
       // The screens put aside what they must keep before the lock takes them away.
       window.dispatchEvent(new Event(LOCK_EVENT));
       applyTheme(readTheme(accountId), accountId);
+      // A move held behind the unsaved-input dialog belongs to the session that made it.
+      dropPendingMove();
+      if (collaborator) {
+        void device.client?.signOut(reason);
+        closeDrawers();
+        return;
+      }
       forgetSession();
       setSession((s) => ({ ...s, locked: true, lockReason: reason }));
       closeDrawers();
-      // A move held behind the unsaved-input dialog belongs to the session that made it.
-      dropPendingMove();
     },
-    [accountId, closeDrawers, dropPendingMove],
+    [accountId, closeDrawers, dropPendingMove, collaborator, device.client],
   );
-  const lock = useCallback(() => lockWith(REASON_MANUAL), [lockWith]);
+  const lock = useCallback(() => lockWith(collaborator ? SIGNED_OUT_MESSAGE : REASON_MANUAL), [lockWith, collaborator]);
 
-  useIdleLock(session.ready && account !== null && !session.locked, lockWith, activityReset);
+  useIdleLock(
+    collaborator ? account !== null : session.ready && account !== null && !session.locked,
+    lockWith,
+    activityReset,
+    collaborator ? COLLABORATOR_IDLE_LIMITS : undefined,
+  );
+
+  const reloadAccounts = useCallback(async () => {
+    const accounts = await loadAccounts();
+    setSession((s) => ({ ...s, accounts }));
+  }, []);
+
+  const { team, dataChanged } = useOwnerTeam({
+    collaborator,
+    accounts: session.accounts,
+    reloadAccounts,
+    invitations,
+    setInvitations,
+    wifiServer,
+    setWifiServer,
+    profile,
+    recount,
+    conflicts,
+  });
+
+  const collaboratorSignedIn = useCallback(
+    (answer: SignInAnswer) => {
+      device.client?.signedIn(answer);
+      setActivityReset((n) => n + 1);
+      showHome();
+      void device.client?.refreshSnapshot();
+    },
+    [device.client, showHome],
+  );
 
   const unlock = useCallback(
     (unlocked: TeamAccount) => {
@@ -230,13 +289,13 @@ export function AppShell() {
       identifiant: account?.identifiant ?? 'proprietaire',
       role: account?.role ?? 'lecteur',
       permissions,
-      profile,
+      profile: shownProfile,
       collaborator,
       practiceMode,
       phoneLayout: phone,
-      recordCounts: counts ?? {},
-      recordCountsKnown: counts !== null,
-      recordCountsFailed: countsFailed,
+      recordCounts: (collaborator ? snapshotCounts : counts) ?? {},
+      recordCountsKnown: (collaborator ? snapshotCounts : counts) !== null,
+      recordCountsFailed: collaborator ? false : countsFailed,
       invitations,
       wifiServer,
       openScreen,
@@ -245,7 +304,7 @@ export function AppShell() {
       guardUnsaved,
       reportUnsaved,
       reportModuleView,
-      notifyDataChanged: recount,
+      notifyDataChanged: dataChanged,
       setPracticeMode: (on: boolean) => guardUnsaved(() => setPracticeMode(on)),
       // An unsaved form is asked about before the workspace switches to practice records.
       practiseModule: (moduleId: string) =>
@@ -255,11 +314,19 @@ export function AppShell() {
         }),
       saveProfile,
       lock,
+      snapshotTables: collaborator ? (teamState?.tables ?? {}) : undefined,
+      sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
+      team: collaborator ? undefined : team,
     }),
     [
       account,
       permissions,
-      profile,
+      shownProfile,
+      snapshotCounts,
+      teamState?.tables,
+      device.sendRemoteChange,
+      team,
+      dataChanged,
       collaborator,
       practiceMode,
       phone,
@@ -278,12 +345,29 @@ export function AppShell() {
     ],
   );
 
-  const face: Face = !session.ready ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
+  const loading = device.phase === 'detection' || (!collaborator && !session.ready);
+  const face: Face = loading ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
   useFaceMark(face);
 
-  if (!session.ready) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
+  if (loading) return <div class="kuvela-loading">Chargement de {APP_NAME}...</div>;
 
-  if (!account || session.locked) {
+  if (collaborator && (!account || !teamState)) {
+    return (
+      <div class="kuvela-face">
+        <MinimalTopBar />
+        <div class="kuvela-face-body">
+          <JoinScreen
+            organisation={device.client?.info.structure_nom ?? ''}
+            inviteCode={device.client?.info.inviteParam ?? ''}
+            initialMessage={teamState?.joinMessage ?? ''}
+            onSignedIn={collaboratorSignedIn}
+          />
+        </div>
+      </div>
+    );
+  }
+
+  if (!account || (session.locked && !collaborator)) {
     return (
       <div class="kuvela-face">
         <MinimalTopBar />
@@ -303,6 +387,9 @@ export function AppShell() {
       <MainLayout
         m={{
           api,
+          banner: collaborator && teamState && (
+            <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
+          ),
           nav,
           rights: menuRights(permissions, collaborator),
           theme,
@@ -317,6 +404,16 @@ export function AppShell() {
           leaveWithoutSaving: navigation.leaveWithoutSaving,
         }}
       />
+      {conflictList.length > 0 && (
+        <ConflictDialog
+          conflicts={conflictList}
+          onResolve={async (conflict, choice) => {
+            if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
+            conflicts.shift();
+          }}
+          onPostpone={() => conflicts.clear()}
+        />
+      )}
     </ShellContext.Provider>
   );
 }

@@ -60,6 +60,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
     .join(' ');
   return (
     <div class={classes} data-screen={nav.screen}>
+      {m.banner}
       {api.practiceMode && (
         <div class="kuvela-banner-formation" role="status">
           Mode formation — Données fictives isolées

@@ -1,3 +1,4 @@
+import { TeamScreen } from '../team';
 import { UpdateCentre } from '../updates';
 import { JournalScreen, ModuleWorkspace } from '../workspace';
 import { useShell } from './context';
@@ -21,12 +22,23 @@ function UpdatesScreen() {
 }
 
 export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
+  const shell = useShell();
   if (screen === 'accueil') return <Dashboard />;
-  if (screen === 'module') return <ModuleWorkspace key={moduleId} moduleId={moduleId} />;
+  if (screen === 'module') {
+    return (
+      <ModuleWorkspace
+        key={moduleId}
+        moduleId={moduleId}
+        snapshotTables={shell.snapshotTables}
+        sendRemoteChange={shell.sendRemoteChange}
+      />
+    );
+  }
   if (screen === 'journal') return <JournalScreen />;
   if (screen === 'formation') return <TrainingPlace />;
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;
   if (screen === 'mises_a_jour') return <UpdatesScreen />;
+  if (screen === 'equipe' && shell.team) return <TeamScreen team={shell.team} />;
   return <SecondaryScreen screen={screen} />;
 }

@@ -1,5 +1,6 @@
 import type { WifiStatus } from '../bridge';
-import type { RolePermissions, TeamAccount } from '../team';
+import type { RolePermissions, TeamAccount, TeamBindings } from '../team';
+import type { RemoteChangeFn } from '../workspace';
 import type { ModuleView } from './navigation';
 import type { OrganisationProfile } from './profile';
 import type { ScreenId } from './screenMap';
@@ -44,4 +45,10 @@ export interface ShellApi {
   practiseModule(moduleId: string): void;
   saveProfile(profile: OrganisationProfile, message?: string): Promise<{ ok: boolean; message: string }>;
   lock(): void;
+  /** Collaborator device: the module tables of the last snapshot, by table name. */
+  snapshotTables?: Readonly<Record<string, readonly Record<string, unknown>[]>>;
+  /** Collaborator device: sends one change to the main device. */
+  sendRemoteChange?: RemoteChangeFn;
+  /** The team's state and operations, for the team screen of the main device. */
+  team?: TeamBindings;
 }

@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import type { ShellApi } from './context';
 import type { MenuRights } from './menuEntries';
 import type { Theme } from './theme';
@@ -6,6 +7,8 @@ import type { NavState } from './useNavigation';
 /** What the pieces of the main layout need beyond the screens' API. */
 export interface LayoutModel {
   api: ShellApi;
+  /** Shown above every screen (the collaborator banner on a collaborator device). */
+  banner?: ComponentChildren;
   nav: NavState;
   rights: MenuRights;
   theme: Theme;

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'preact/hooks';
-import { IDLE_LOCK_MS, isIdleExpired } from '../core';
+import { IDLE_LOCK_MS } from '../core';
 import { readKey, removeKey, writeKey } from './storage';
 
 export const SESSION_KEY = 'kuvela-session-uid';
@@ -32,15 +32,31 @@ export function unlockCandidates<T extends { actif: boolean; role: string; ident
     });
 }
 
+/** How long a page may stay unused, and the reasons given when that time has passed. */
+export interface IdleLimits {
+  ms: number;
+  idleReason: string;
+  backgroundReason: string;
+}
+
+const MAIN_DEVICE_LIMITS: IdleLimits = { ms: IDLE_LOCK_MS, idleReason: REASON_IDLE, backgroundReason: REASON_BACKGROUND };
+
 /**
- * Locks after a quarter of an hour without a pointer or key press, checked every 15 s,
- * and at once when the page comes back after as long in the background.
+ * Locks after a quarter of an hour (or the limit given) without a pointer or key press,
+ * checked every 15 s, and at once when the page comes back after as long in the background.
  */
-export function useIdleLock(active: boolean, lock: (reason: string) => void, activityReset: number): void {
+export function useIdleLock(
+  active: boolean,
+  lock: (reason: string) => void,
+  activityReset: number,
+  limits: IdleLimits = MAIN_DEVICE_LIMITS,
+): void {
   const lastActivity = useRef(Date.now());
   const hiddenSince = useRef<number | null>(null);
   const lockRef = useRef(lock);
   lockRef.current = lock;
+  const limitsRef = useRef(limits);
+  limitsRef.current = limits;
 
   useEffect(() => {
     lastActivity.current = Date.now();
@@ -52,7 +68,7 @@ export function useIdleLock(active: boolean, lock: (reason: string) => void, act
       lastActivity.current = Date.now();
     };
     const tick = () => {
-      if (Date.now() - lastActivity.current >= IDLE_LOCK_MS) lockRef.current(REASON_IDLE);
+      if (Date.now() - lastActivity.current >= limitsRef.current.ms) lockRef.current(limitsRef.current.idleReason);
     };
     const onVisibility = () => {
       if (document.visibilityState === 'hidden') {
@@ -61,7 +77,7 @@ export function useIdleLock(active: boolean, lock: (reason: string) => void, act
       }
       const since = hiddenSince.current;
       hiddenSince.current = null;
-      if (since !== null && isIdleExpired(since)) lockRef.current(REASON_BACKGROUND);
+      if (since !== null && Date.now() - since >= limitsRef.current.ms) lockRef.current(limitsRef.current.backgroundReason);
     };
     window.addEventListener('pointerdown', touch, true);
     window.addEventListener('keydown', touch, true);

@@ -1,0 +1,95 @@
+import { requestJson, text, type JsonAnswer, type JsonObject } from './http';
+
+/** A change as a collaborator's page builds, queues and posts it. */
+export interface QueuedChange {
+  op_uuid: string;
+  type: 'upsert' | 'delete';
+  table: string;
+  record?: JsonObject;
+  id?: string;
+  base_version?: number;
+  cree_le: string;
+}
+
+export interface PostResult {
+  ok: boolean;
+  revoque?: boolean;
+  horsLigne?: boolean;
+  conflit?: boolean;
+  current?: JsonObject;
+  record?: JsonObject;
+  idempotent?: boolean;
+  erreur?: string;
+}
+
+export const OFFLINE_ERROR = 'Hors ligne : opération mise en attente de synchronisation.';
+
+export async function postChange(change: QueuedChange, token: string, force: boolean): Promise<PostResult> {
+  const answer = await requestJson('/api/wifi/mutate', { method: 'POST', token, body: { ...change, force } });
+  if (!answer) return { ok: false, horsLigne: true, erreur: OFFLINE_ERROR };
+  const erreur = text(answer.body.erreur);
+  switch (answer.status) {
+    case 401:
+      return { ok: false, revoque: true, erreur: erreur || 'Session révoquée ou expirée.' };
+    case 403:
+      return { ok: false, erreur: erreur || 'Action refusée pour votre rôle.' };
+    case 409: {
+      const current = answer.body.current;
+      return {
+        ok: false,
+        conflit: true,
+        current: current && typeof current === 'object' ? (current as JsonObject) : undefined,
+        erreur: erreur || 'Conflit de version.',
+      };
+    }
+    default:
+      return { ...answer.body, ok: answer.body.ok === true } as PostResult;
+  }
+}
+
+export interface SnapshotAnswer {
+  ok: boolean;
+  revoque?: boolean;
+  /** The server answered 304: nothing changed since the snapshot named by the ETag sent. */
+  inchange?: boolean;
+  erreur?: string;
+  etag?: string | null;
+  compte?: JsonObject;
+  structure?: JsonObject;
+  tables?: Record<string, unknown>;
+  revision?: number;
+}
+
+/**
+ * The server's snapshot. With the ETag of the last snapshot applied, an unchanged one
+ * answers 304 and costs a few bytes; a server that sends no ETag always answers in full.
+ */
+export async function fetchSnapshot(token: string, etag: string | null = null): Promise<SnapshotAnswer> {
+  const answer = await requestJson('/api/wifi/snapshot', { token, etag });
+  if (!answer) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  if (answer.status === 304) return { ok: true, inchange: true, etag: answer.etag ?? etag };
+  if (answer.status === 401 || answer.status === 403) {
+    return {
+      ok: false,
+      revoque: true,
+      erreur: text(answer.body.erreur) || 'Session expirée ou révoquée par le Propriétaire.',
+    };
+  }
+  return { ...answer.body, ok: answer.body.ok === true, etag: answer.etag } as SnapshotAnswer;
+}
+
+export function joinTeam(code: string, deviceLabel: string): Promise<JsonAnswer | null> {
+  return requestJson('/api/wifi/rejoindre', { method: 'POST', body: { code, device_label: deviceLabel } });
+}
+
+export function fetchSalt(identifiant: string): Promise<JsonAnswer | null> {
+  return requestJson(`/api/wifi/salt?identifiant=${encodeURIComponent(identifiant.trim().toLowerCase())}`);
+}
+
+export function signInRequest(body: JsonObject): Promise<JsonAnswer | null> {
+  return requestJson('/api/wifi/login', { method: 'POST', body });
+}
+
+export async function signOutRequest(token: string): Promise<void> {
+  await requestJson('/api/wifi/logout', { method: 'POST', token, body: {} });
+}

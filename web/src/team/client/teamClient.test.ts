@@ -1,0 +1,206 @@
+// @vitest-environment node
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SyncConflict } from '../conflicts/queue';
+import { QUEUE_KEY, TOKEN_KEY } from './storage';
+import { TeamClient } from './teamClient';
+
+// A stand-in team server on loopback: the snapshot route (with or without ETag) and the
+// change route, answering each change as scripted by the record's patient name.
+interface Stand {
+  server: Server;
+  origin: string;
+  requests: Array<{ method: string; url: string; headers: IncomingMessage['headers']; body: Record<string, unknown> }>;
+  revision: number;
+  etags: boolean;
+  tables: Record<string, unknown[]>;
+}
+
+let stand: Stand;
+
+function reply(res: ServerResponse, status: number, body: unknown, headers: Record<string, string> = {}) {
+  res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', ...headers });
+  res.end(status === 304 ? undefined : JSON.stringify(body));
+}
+
+async function startStand(etags: boolean): Promise<Stand> {
+  const s = { requests: [], revision: 1, etags, tables: { consultations_soins: [{ id: 'r1', version_enregistrement: 3 }] } } as unknown as Stand;
+  s.server = createServer((req, res) => {
+    let raw = '';
+    req.on('data', (chunk) => (raw += chunk));
+    req.on('end', () => {
+      const body = raw ? JSON.parse(raw) : {};
+      s.requests.push({ method: req.method!, url: req.url!, headers: req.headers, body });
+      if (req.url === '/api/wifi/snapshot') {
+        if (req.headers.authorization !== 'Bearer jeton') return reply(res, 401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
+        const etag = `"rev-${s.revision}"`;
+        if (s.etags && req.headers['if-none-match'] === etag) {
+          res.writeHead(304, { ETag: etag, 'Cache-Control': 'no-store' });
+          return res.end();
+        }
+        return reply(
+          res,
+          200,
+          { ok: true, revision: s.revision, compte: { identifiant: 'awa', role: 'operateur' }, structure: {}, tables: s.tables },
+          s.etags ? { ETag: etag } : {},
+        );
+      }
+      const name = String((body.record as Record<string, unknown> | undefined)?.patient_nom ?? '');
+      if (name === 'coupure') return req.socket.destroy();
+      if (name === 'lecteur') return reply(res, 403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' });
+      if (name === 'conflit') return reply(res, 409, { ok: false, conflit: true, current: { id: body.record.id, version_enregistrement: 4, patient_nom: 'maître' } });
+      if (name === 'revoque') return reply(res, 401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
+      return reply(res, 200, { ok: true, record: body.record, revision: ++s.revision });
+    });
+  });
+  await new Promise<void>((resolve) => s.server.listen(0, '127.0.0.1', resolve));
+  s.origin = `http://127.0.0.1:${(s.server.address() as AddressInfo).port}`;
+  // Node's own fetch, as the page's relative addresses resolve against the server that served it.
+  vi.stubGlobal('fetch', (url: string, init?: RequestInit) => nodeFetch(`${s.origin}${url}`, init));
+  return s;
+}
+
+const nodeFetch = globalThis.fetch;
+
+/** The browser's storage areas, as plain string maps. */
+class MemoryStorage {
+  private items = new Map<string, string>();
+  getItem(key: string) {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string) {
+    this.items.set(key, String(value));
+  }
+  removeItem(key: string) {
+    this.items.delete(key);
+  }
+  clear() {
+    this.items.clear();
+  }
+}
+vi.stubGlobal('localStorage', new MemoryStorage());
+vi.stubGlobal('sessionStorage', new MemoryStorage());
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+});
+
+afterEach(async () => {
+  await new Promise((resolve) => stand?.server.close(resolve));
+});
+
+function signedClient(conflicts: SyncConflict[] = [], conditionalRefresh = true): TeamClient {
+  const client = new TeamClient({ estSecondaire: true }, { addConflicts: (list) => conflicts.push(...list), conditionalRefresh });
+  client.signedIn({ token: 'jeton', compte: { identifiant: 'awa', role: 'operateur' } });
+  return client;
+}
+
+const upsert = (patient: string, id = patient) => ({
+  type: 'upsert' as const,
+  table: 'consultations_soins',
+  record: { id, op_uuid: `op-${patient}`, patient_nom: patient },
+  base_version: 3,
+});
+
+const snapshotRequests = () => stand.requests.filter((r) => r.url === '/api/wifi/snapshot');
+
+describe('snapshot refresh', () => {
+  it('sends the last ETag and treats 304 as unchanged; a new revision gives the new tables', async () => {
+    stand = await startStand(true);
+    const client = signedClient();
+    await client.refreshSnapshot();
+    await client.refreshSnapshot();
+    const tablesBefore = client.state.tables;
+    stand.revision = 2;
+    stand.tables = { consultations_soins: [] };
+    await client.refreshSnapshot();
+    expect(snapshotRequests().map((r) => r.headers['if-none-match'] ?? null)).toEqual([null, '"rev-1"', '"rev-1"']);
+    expect(tablesBefore!.consultations_soins).toHaveLength(1);
+    expect(client.state.tables!.consultations_soins).toEqual([]);
+    expect(client.state).toMatchObject({ online: true, revision: 2 });
+  });
+
+  it.each([
+    ['a server that sends no ETag', false, true],
+    ['a client told not to use the condition', true, false],
+  ])('with %s every refresh asks for the whole snapshot', async (_, etags, conditional) => {
+    stand = await startStand(etags);
+    const client = signedClient([], conditional);
+    for (let i = 0; i < 3; i++) await client.refreshSnapshot();
+    expect(snapshotRequests().map((r) => r.headers['if-none-match'] ?? null)).toEqual([null, null, null]);
+    expect(client.state.tables!.consultations_soins).toHaveLength(1);
+  });
+
+  it('a refused session goes back to the join screen with the reason and forgets the token', async () => {
+    stand = await startStand(true);
+    const client = new TeamClient({ estSecondaire: true }, { addConflicts: () => {} });
+    client.signedIn({ token: 'autre', compte: { identifiant: 'awa' } });
+    expect(sessionStorage.getItem(TOKEN_KEY)).toBe('autre');
+    await client.refreshSnapshot();
+    expect(client.state).toMatchObject({ token: '', compte: null, tables: null, joinMessage: 'Session révoquée par le Propriétaire.' });
+    expect(sessionStorage.getItem(TOKEN_KEY)).toBeNull();
+  });
+});
+
+describe('changes and the offline queue', () => {
+  it('queues a change the server cannot hear, shows it at once and keeps it in storage', async () => {
+    stand = await startStand(false);
+    const client = signedClient();
+    await client.refreshSnapshot();
+    await new Promise((resolve) => stand.server.close(resolve));
+    const answer = await client.sendRemoteChange(upsert('nouveau'));
+    expect(answer).toMatchObject({ ok: true, horsLigne: true });
+    await client.sendRemoteChange({ type: 'delete', table: 'consultations_soins', id: 'r1' });
+    expect(client.state.online).toBe(false);
+    expect(client.state.tables!.consultations_soins.map((r) => r.id)).toEqual(['nouveau']);
+    expect(JSON.parse(localStorage.getItem(QUEUE_KEY)!).map((c: { type: string }) => c.type)).toEqual(['upsert', 'delete']);
+    expect(client.state.queueLength).toBe(2);
+  });
+
+  it('sends the queue in order: a refused change counts as done, a lost connection keeps the rest', async () => {
+    stand = await startStand(false);
+    const queued = [upsert('un'), upsert('lecteur'), upsert('coupure'), upsert('quatre')].map((c) => ({
+      ...c,
+      op_uuid: c.record.op_uuid,
+      cree_le: '2026-11-29T08:00:00.000Z',
+    }));
+    localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
+    const client = signedClient();
+    await client.flushOfflineQueue();
+    expect(client.state.queueLength).toBe(2);
+    expect(JSON.parse(localStorage.getItem(QUEUE_KEY)!).map((c: { op_uuid: string }) => c.op_uuid)).toEqual([
+      'op-coupure',
+      'op-quatre',
+    ]);
+    expect(client.state.online).toBe(false);
+  });
+
+  it('a 409 while sending the queue becomes a conflict; keeping the local version forces it over the remote one', async () => {
+    stand = await startStand(false);
+    const conflicts: SyncConflict[] = [];
+    const change = { ...upsert('conflit', 'r1'), op_uuid: 'op-c', cree_le: '2026-11-29T08:00:00.000Z' };
+    localStorage.setItem(QUEUE_KEY, JSON.stringify([change]));
+    const client = signedClient(conflicts);
+    await client.flushOfflineQueue();
+    expect(conflicts).toEqual([
+      { id: 'r1', table: 'consultations_soins', local: change.record, distant: { id: 'r1', version_enregistrement: 4, patient_nom: 'maître' }, source: 'wifi' },
+    ]);
+    expect(client.state.queueLength).toBe(0);
+    await client.resolveConflict({ ...conflicts[0]!, local: { ...change.record, patient_nom: 'gardé' } }, 'local');
+    const forced = stand.requests.filter((r) => r.url === '/api/wifi/mutate').at(-1)!.body;
+    expect(forced).toMatchObject({ type: 'upsert', force: true, base_version: 4, record: { patient_nom: 'gardé' } });
+    expect(forced.op_uuid).not.toBe('op-c');
+  });
+
+  it('a revoked session stops the run and leaves the queue as it was', async () => {
+    stand = await startStand(false);
+    const queued = [upsert('revoque'), upsert('deux')].map((c) => ({ ...c, op_uuid: c.record.op_uuid, cree_le: '' }));
+    localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
+    const client = signedClient();
+    await client.flushOfflineQueue();
+    expect(client.state).toMatchObject({ token: '', joinMessage: 'Session révoquée par le Propriétaire.', queueLength: 2 });
+    expect(JSON.parse(localStorage.getItem(QUEUE_KEY)!)).toHaveLength(2);
+  });
+});

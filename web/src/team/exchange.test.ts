@@ -1,0 +1,133 @@
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as core from '../core';
+import { journalEntries, resetDatabase } from '../core/testSupport';
+import { defaultProfile } from '../shell/profile';
+import { applyPulledChanges, RETRY_KEY, teamExchange } from './exchange';
+
+const SOINS = 'consultations_soins';
+
+// Store failures are injected per record id; everything else is the real store.
+const failing = new Set<string>();
+vi.mock('../core', async (original) => {
+  const real = await original<typeof import('../core')>();
+  return {
+    ...real,
+    writeRecord: (table: string, values: Record<string, unknown>, user: string, practice?: boolean) =>
+      failing.has(String(values.id))
+        ? Promise.reject(new Error('QuotaExceededError'))
+        : real.writeRecord(table, values, user, practice),
+  };
+});
+
+const upsert = (id: string, utilisateur?: string) => ({
+  op_uuid: `op-${id}`,
+  type: 'upsert',
+  table: SOINS,
+  record: { id, op_uuid: `op-${id}`, patient_nom: id },
+  utilisateur,
+});
+
+beforeEach(async () => {
+  failing.clear();
+  await resetDatabase();
+});
+
+afterEach(() => {
+  delete (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__;
+});
+
+async function storedIds(): Promise<string[]> {
+  return (await core.readRecords(SOINS)).map((r) => r.id).sort();
+}
+
+async function journal(): Promise<string[]> {
+  return (await journalEntries()).map((e) => `${e.utilisateur} ${e.action} ${e.cible}`);
+}
+
+describe('applying pulled changes', () => {
+  it('applies in order, skips a foreign table with a journal entry and keeps a failed change for later', async () => {
+    await core.writeRecord(SOINS, { id: 'gone', patient_nom: 'x' }, 'marie');
+    failing.add('b');
+    const result = await applyPulledChanges([
+      upsert('a', 'awa'),
+      upsert('b', 'awa'),
+      { op_uuid: 'op-x', type: 'upsert', table: 'comptes', record: { id: 'evil', role: 'proprietaire' }, utilisateur: 'awa' },
+      { op_uuid: 'op-d', type: 'delete', table: SOINS, id: 'gone', utilisateur: 'paul' },
+      upsert('c'),
+      { type: 'rename', table: SOINS },
+    ]);
+    expect(result.applied).toBe(3);
+    expect(result.waiting.map((c) => c.op_uuid)).toEqual(['op-b']);
+    expect(await storedIds()).toEqual(['a', 'c']);
+    expect(await core.readAccounts()).toEqual([]);
+    expect(await core.readMeta(RETRY_KEY)).toEqual([upsert('b', 'awa')]);
+    expect((await journal()).slice(1)).toEqual([
+      `awa CREATION ${SOINS}:a`,
+      'awa MUTATION_WIFI_IGNOREE comptes',
+      `paul SUPPRESSION_GROUPEE ${SOINS}`,
+      `collab_wifi CREATION ${SOINS}:c`,
+    ]);
+
+    failing.clear();
+    const retried = await applyPulledChanges([upsert('d')]);
+    expect(retried).toEqual({ applied: 2, waiting: [] });
+    expect(await storedIds()).toEqual(['a', 'b', 'c', 'd']);
+    expect(await core.readMeta(RETRY_KEY)).toEqual([]);
+  });
+
+  it('applies a change pulled twice only once', async () => {
+    await applyPulledChanges([upsert('a')]);
+    await applyPulledChanges([upsert('a')]);
+    expect((await journal()).filter((l) => l.includes('CREATION') || l.includes('MODIFICATION'))).toHaveLength(1);
+  });
+});
+
+describe('teamExchange', () => {
+  function fakeHost(pull: object) {
+    const calls: Array<{ command: string; args: Record<string, unknown> }> = [];
+    (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__ = {
+      invoke: async (command: string, args: Record<string, unknown>) => {
+        calls.push({ command, args });
+        if (command === 'tirer_mutations_wifi') return JSON.stringify(pull);
+        return JSON.stringify({ ok: true, revision: 8 });
+      },
+    };
+    return calls;
+  }
+
+  it('pulls, applies, stores the server account and invitation changes, then pushes a snapshot without practice records', async () => {
+    await core.writeRecord(SOINS, { id: 'practice' }, 'marie', true);
+    const account = { id: 'c1', identifiant: 'awa', premier_acces: false, actif: true };
+    const invitations = [{ code: '123456', statut: 'consommee', expire_le: '2026-11-29T08:30:30.123Z' }];
+    const calls = fakeHost({
+      mutations: [upsert('a', 'awa')],
+      comptes_maj: [account],
+      invitations_maj: invitations,
+      sessions: [{ token: 't' }],
+      revision: 7,
+    });
+    const outcome = await teamExchange({ profile: defaultProfile(), invitations: [] });
+    expect(outcome).toMatchObject({ applied: 1, accountsChanged: true, invitations, sessions: [{ token: 't' }], revision: 7 });
+    expect(await core.readAccounts()).toEqual([account]);
+    expect(await core.readMeta('invitations_equipe')).toEqual(invitations);
+    expect(calls.map((c) => c.command)).toEqual(['tirer_mutations_wifi', 'maj_snapshot_wifi']);
+    const snapshot = JSON.parse(String(calls[1]!.args.snapshotJson));
+    expect(snapshot.tables[SOINS].map((r: { id: string }) => r.id)).toEqual(['a']);
+    expect(Object.keys(snapshot.tables)).toEqual(core.MODULE_TABLES);
+    expect(snapshot.invitations[0].expire_le_ms).toBe(Date.parse('2026-11-29T08:30:30.123Z'));
+    expect(snapshot).toMatchObject({ identifiant_paquet: 'com.kuvela.centre_soins', comptes: [account] });
+  });
+
+  it('runs one exchange at a time and ends quietly on a host failure', async () => {
+    fakeHost({ mutations: [], sessions: [], revision: 1 });
+    const [first, second] = await Promise.all([
+      teamExchange({ profile: defaultProfile(), invitations: [] }),
+      teamExchange({ profile: defaultProfile(), invitations: [] }),
+    ]);
+    expect(first).not.toBeNull();
+    expect(second).toBeNull();
+    (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__ = { invoke: async () => Promise.reject('Serveur arrêté') };
+    expect(await teamExchange({ profile: defaultProfile(), invitations: [] })).toBeNull();
+  });
+});
