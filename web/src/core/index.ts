@@ -59,3 +59,30 @@ export {
   type RestoreResult,
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
+export {
+  backupFileName,
+  BackupError,
+  buildBackupPayload,
+  countStoredRecords,
+  decryptBackup,
+  encryptBackup,
+  envelopeText,
+  openBackupText,
+  MIN_PASSPHRASE_LENGTH,
+  summariseBackup,
+  type BackupEnvelope,
+  type BackupPayload,
+  type BackupSummary,
+} from './backup';
+export { mergeIncomingTable, resolvedVersion, type MergeResult, type SyncConflict, type SyncRecord } from './syncMerge';
+export {
+  buildSyncPackage,
+  exportMessage,
+  importMessage,
+  importSyncPackage,
+  INVALID_PACKAGE_MESSAGE,
+  resolvePackageConflict,
+  syncPackageFileName,
+  type ImportResult,
+  type SyncPackage,
+} from './syncPackage';
