@@ -3,6 +3,7 @@ import { ModuleWorkspace } from '../workspace';
 import { useShell } from './context';
 import { Dashboard } from './Dashboard';
 import { ScreenMap, type ScreenId } from './screenMap';
+import { SettingsScreen } from './settings';
 
 /** Screens whose body is drawn elsewhere show their title until that body is mounted here. */
 function SecondaryScreen({ screen }: { screen: ScreenId }) {
@@ -29,5 +30,6 @@ export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: s
     );
   }
   if (screen === 'equipe' && shell.team) return <TeamScreen team={shell.team} />;
+  if (screen === 'parametres') return <SettingsScreen />;
   return <SecondaryScreen screen={screen} />;
 }

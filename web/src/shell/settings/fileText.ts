@@ -1,0 +1,33 @@
+import { saveLocalFile, textToBase64, type SaveResult } from '../../bridge';
+
+// Multiple of 3: each slice of ASCII text encodes to Base64 without fill in the middle.
+const ASCII_SLICE = 3 * 65536;
+
+/**
+ * Base64 of a text made only of ASCII characters, slice by slice and without a byte
+ * copy: the backup of a large centre is hundreds of megabytes of digits.
+ */
+function asciiToBase64(text: string): string {
+  const parts: string[] = [];
+  for (let start = 0; start < text.length; start += ASCII_SLICE) parts.push(btoa(text.slice(start, start + ASCII_SLICE)));
+  return parts.join('');
+}
+
+/** Saves a JSON text into the application's documents folder without opening it. */
+export function saveJsonFile(fileName: string, text: string): Promise<SaveResult> {
+  const base64 = /^[\x00-\x7f]*$/.test(text) ? asciiToBase64(text) : textToBase64(text);
+  return saveLocalFile(fileName, 'application/json', base64, false);
+}
+
+/** The chosen file's text, or null when it cannot be read. The chooser is emptied for the next choice. */
+export async function chosenFileText(event: Event): Promise<string | null> {
+  const input = event.currentTarget as HTMLInputElement;
+  const file = input.files?.[0];
+  input.value = '';
+  if (!file) return null;
+  try {
+    return await file.text();
+  } catch {
+    return null;
+  }
+}
