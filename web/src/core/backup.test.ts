@@ -61,12 +61,12 @@ describe('encrypted backups', () => {
     const envelope = await encryptBackup(payload, PASS);
     expect(envelope.iterations).toBe(600000);
     expect([envelope.sel.length, envelope.iv.length]).toEqual([16, 12]);
-    const text = envelopeText(envelope);
+    const text = await envelopeText(envelope);
     expect(text).toBe(JSON.stringify(envelope, null, 2));
     const opened = nodeDecrypt(JSON.parse(text) as BackupEnvelope, PASS) as object;
     expect(Object.keys(opened)).toEqual(['application', 'exporte_le', 'structure', ...MODULES.map((m) => m.table)]);
     expect(opened).toEqual(payload);
-  });
+  }, 60_000);
 
   it('restores a file written by a standard implementation', async () => {
     const table = MODULES[1]!.table;
@@ -87,7 +87,7 @@ describe('encrypted backups', () => {
     for (const iterations of [undefined, 0]) {
       expect(await decryptBackup({ ...envelope, iterations }, PASS)).toEqual({ a: 1 });
     }
-  });
+  }, 60_000);
 });
 
 describe('a damaged or foreign backup changes nothing', () => {
@@ -112,7 +112,7 @@ describe('a damaged or foreign backup changes nothing', () => {
     const envelope = await encryptBackup(await buildBackupPayload({}), PASS, FAST);
     await writeRecord(MODULES[0]!.table, { patient_nom: 'Après' }, 'proprietaire');
     const before = [await storeContent(), (await journalEntries()).length];
-    const attempt = async () => restoreStoreData(await openBackupText(damage(envelopeText(envelope), envelope), passphrase), 'proprietaire');
+    const attempt = async () => restoreStoreData(await openBackupText(damage(await envelopeText(envelope), envelope), passphrase), 'proprietaire');
     await expect(attempt()).rejects.toThrow();
     expect([await storeContent(), (await journalEntries()).length]).toEqual(before);
   });

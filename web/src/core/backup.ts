@@ -141,32 +141,41 @@ export function backupFileName(now = new Date()): string {
 }
 
 const INDENTED_BYTE = Array.from({ length: 256 }, (_, n) => `    ${n}`);
+const BYTES_PER_SLICE = 1 << 18;
 
-function indentedBytes(bytes: readonly number[]): string {
+/** Lets the page paint and answer input between two slices of a long piece of work. */
+export function pauseForPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+async function indentedBytes(bytes: readonly number[], pause: () => Promise<void>): Promise<string> {
   if (bytes.length === 0) return '[]';
   const parts: string[] = [];
-  const SLICE = 65536;
-  for (let start = 0; start < bytes.length; start += SLICE) {
-    parts.push(bytes.slice(start, start + SLICE).map((n) => INDENTED_BYTE[n]).join(',\n'));
+  for (let start = 0; start < bytes.length; start += BYTES_PER_SLICE) {
+    const end = Math.min(bytes.length, start + BYTES_PER_SLICE);
+    const lines = new Array<string>(end - start);
+    for (let i = start; i < end; i++) lines[i - start] = INDENTED_BYTE[bytes[i]!]!;
+    parts.push(lines.join(',\n'));
+    await pause();
   }
   return `[\n${parts.join(',\n')}\n  ]`;
 }
 
 /**
  * The envelope as JSON indented by two spaces: the same text as
- * `JSON.stringify(envelope, null, 2)`, built list by list because the data
- * list of a large centre holds tens of millions of numbers.
+ * `JSON.stringify(envelope, null, 2)`, built slice by slice with pauses because
+ * the data list of a large centre holds tens of millions of numbers.
  */
-export function envelopeText(envelope: BackupEnvelope): string {
+export async function envelopeText(envelope: BackupEnvelope, pause = pauseForPage): Promise<string> {
   return [
     '{',
     `  "version": ${envelope.version},`,
     `  "algorithme": ${JSON.stringify(envelope.algorithme)},`,
     `  "kdf": ${JSON.stringify(envelope.kdf)},`,
     `  "iterations": ${envelope.iterations},`,
-    `  "sel": ${indentedBytes(envelope.sel)},`,
-    `  "iv": ${indentedBytes(envelope.iv)},`,
-    `  "donnees": ${indentedBytes(envelope.donnees)}`,
+    `  "sel": ${await indentedBytes(envelope.sel, pause)},`,
+    `  "iv": ${await indentedBytes(envelope.iv, pause)},`,
+    `  "donnees": ${await indentedBytes(envelope.donnees, pause)}`,
     '}',
   ].join('\n');
 }

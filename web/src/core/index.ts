@@ -68,6 +68,7 @@ export {
   encryptBackup,
   envelopeText,
   openBackupText,
+  pauseForPage,
   MIN_PASSPHRASE_LENGTH,
   summariseBackup,
   type BackupEnvelope,

@@ -1,21 +1,25 @@
 import { saveLocalFile, textToBase64, type SaveResult } from '../../bridge';
+import { pauseForPage } from '../../core';
 
 // Multiple of 3: each slice of ASCII text encodes to Base64 without fill in the middle.
-const ASCII_SLICE = 3 * 65536;
+const ASCII_SLICE = 3 * (1 << 20);
 
 /**
- * Base64 of a text made only of ASCII characters, slice by slice and without a byte
- * copy: the backup of a large centre is hundreds of megabytes of digits.
+ * Base64 of a text made only of ASCII characters, slice by slice with pauses and
+ * without a byte copy: the backup of a large centre is hundreds of megabytes of digits.
  */
-function asciiToBase64(text: string): string {
+async function asciiToBase64(text: string): Promise<string> {
   const parts: string[] = [];
-  for (let start = 0; start < text.length; start += ASCII_SLICE) parts.push(btoa(text.slice(start, start + ASCII_SLICE)));
+  for (let start = 0; start < text.length; start += ASCII_SLICE) {
+    parts.push(btoa(text.slice(start, start + ASCII_SLICE)));
+    await pauseForPage();
+  }
   return parts.join('');
 }
 
 /** Saves a JSON text into the application's documents folder without opening it. */
-export function saveJsonFile(fileName: string, text: string): Promise<SaveResult> {
-  const base64 = /^[\x00-\x7f]*$/.test(text) ? asciiToBase64(text) : textToBase64(text);
+export async function saveJsonFile(fileName: string, text: string): Promise<SaveResult> {
+  const base64 = /^[\x00-\x7f]*$/.test(text) ? await asciiToBase64(text) : textToBase64(text);
   return saveLocalFile(fileName, 'application/json', base64, false);
 }
 
