@@ -34,6 +34,8 @@ function helpers(app) {
       await el.setValue(text);
     },
     text: async (id) => (await tid(id)).getText(),
+    /** The settings message without its "Fermer" button. */
+    message: async () => (await (await tid('message-parametres')).getText()).replace(/\s*Fermer$/, ''),
     settle: () =>
       browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250)))),
     /** Hands a file to a chooser as a person choosing it would. */
@@ -164,14 +166,14 @@ describe('backups, packages and settings in the desktop window', () => {
     assert.deepEqual(await shown(), sections);
     await h.click('param-tab-orientation');
     await h.click('param-orientation-fiche-landscape');
-    assert.equal(await h.text('message-parametres'), 'Orientation des fiches individuelles enregistrée : Paysage.\nFermer');
+    assert.equal(await h.message(), 'Orientation des fiches individuelles enregistrée : Paysage.');
     await h.click('param-tab-tous');
     assert.deepEqual(await shown(), sections);
   });
 
   test('samples, then a backup that Node decrypts', async () => {
     await h.click('btn-generer-exemples');
-    await app.browser.waitUntil(async () => (await h.text('message-parametres')).startsWith('10 exemples créés.'));
+    await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
     await h.click('btn-exporter-sauvegarde');
     await h.waitFor('modal-sauvegarde');
     await h.type('input-phrase-sauvegarde', '12345');
@@ -180,7 +182,7 @@ describe('backups, packages and settings in the desktop window', () => {
     await h.type('input-phrase-sauvegarde', PASS);
     await h.click('confirmer-sauvegarde');
     await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
-    assert.match(await h.text('message-parametres'), /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*csc-sauvegarde-\d+\.kuvela\.json/);
+    assert.match(await h.message(), /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*csc-sauvegarde-\d+\.kuvela\.json/);
     backupText = await savedFile(app, /^csc-sauvegarde-\d+\.kuvela\.json$/);
     const envelope = JSON.parse(backupText);
     assert.equal(backupText, JSON.stringify(envelope, null, 2));
@@ -206,7 +208,7 @@ describe('backups, packages and settings in the desktop window', () => {
     assert.equal((await h.rows(SOINS)).length, 3, 'nothing replaced before the confirmation');
     await h.click('confirmer-restauration');
     await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
-    assert.equal(await h.text('message-parametres'), 'Sauvegarde restaurée : 5 module(s), 10 fiche(s).\nFermer');
+    assert.equal(await h.message(), 'Sauvegarde restaurée : 5 module(s), 10 fiche(s).');
     assert.deepEqual((await h.rows(SOINS)).map((r) => r.id).sort(), ['ex-module1-1', 'ex-module1-2']);
     const journal = await h.rows('journal');
     assert.ok(journal.some((e) => e.action === 'RESTAURATION_SAUVEGARDE' && e.details === 'tables=5;lignes=10'));
@@ -255,8 +257,8 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('at 400 px the settings and the backup dialog fit', async () => {
-    await app.browser.setWindowSize(400, 800);
     await h.openSettings();
+    await app.browser.setWindowSize(400, 800);
     await h.settle();
     await app.screenshot(path.join(artifacts, 'parametres-400.png'));
     await h.click('param-tab-affichage');
@@ -277,7 +279,7 @@ describe('a restore cut by a killed window', () => {
     await h.createOwner('CSI Kill');
     await h.openSettings();
     await h.click('btn-generer-exemples');
-    await app.browser.waitUntil(async () => (await h.text('message-parametres')).startsWith('10 exemples créés.'));
+    await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
     // A bigger table makes the restore last long enough to be cut.
     const many = Array.from({ length: 3000 }, (_, i) => ({
       id: `r-${i}`, op_uuid: `o-${i}`, version_enregistrement: 1, cree_le: 'x', modifie_le: 'x', est_formation: false, motif: 'x'.repeat(200),
