@@ -60,7 +60,7 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
       'Dérivation de la clé (600 000 itérations) et chiffrement en cours…',
       async () => {
         const envelope = await encryptBackup(await buildBackupPayload(shell.profile), phrase);
-        const saved = await saveJsonFile(backupFileName(), await envelopeText(envelope));
+        const saved = await saveJsonFile(backupFileName(), await envelopeText(envelope), true);
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),

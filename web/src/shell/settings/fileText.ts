@@ -17,9 +17,13 @@ async function asciiToBase64(text: string): Promise<string> {
   return parts.join('');
 }
 
-/** Saves a JSON text into the application's documents folder without opening it. */
-export async function saveJsonFile(fileName: string, text: string): Promise<SaveResult> {
-  const base64 = /^[\x00-\x7f]*$/.test(text) ? await asciiToBase64(text) : textToBase64(text);
+/**
+ * Saves a JSON text into the application's documents folder without opening it.
+ * `ascii` tells that the text holds no character above 127 (a backup holds only
+ * digits and names), which spares a scan of hundreds of megabytes.
+ */
+export async function saveJsonFile(fileName: string, text: string, ascii = false): Promise<SaveResult> {
+  const base64 = ascii ? await asciiToBase64(text) : textToBase64(text);
   return saveLocalFile(fileName, 'application/json', base64, false);
 }
 
