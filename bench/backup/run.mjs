@@ -6,7 +6,8 @@ import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { startApp } from '../../e2e/lib/app.mjs';
 
-const RECORDS = 10_000;
+// BENCH_RECORDS sets a smaller centre for a quick look.
+const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
 const PASS = 'mesure-sauvegarde';
 const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
 const CHUNK = 16 * 1024 * 1024;
@@ -137,7 +138,9 @@ try {
   console.log(`backup export (${RECORDS} records x 5 modules): ${seconds(exported.elapsed)}, longest stall ${exported.worst.toFixed(0)} ms, file ${mb(backup.size)}`);
 
   await choose(browser, 'input-restaurer-sauvegarde', 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
-  await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+  const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
+  await phrase.waitForExist({ timeout: 600_000 });
+  await phrase.setValue(PASS);
   const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
   const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
   console.log(`backup restore: decrypt to preview ${seconds(decrypted.elapsed)} (stall ${decrypted.worst.toFixed(0)} ms), replace ${seconds(restored.elapsed)} (stall ${restored.worst.toFixed(0)} ms)`);

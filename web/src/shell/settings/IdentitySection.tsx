@@ -1,10 +1,12 @@
+import { useState } from 'preact/hooks';
 import { COUNTRIES, countryByCode, countryLabel, headerMentions, type OrganisationProfile } from '../profile';
 import type { SectionProps } from './sectionTypes';
 
-type TextKey = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';
+type TextKey = 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';
 
 export function IdentitySection({ shell, show }: SectionProps) {
   const profile = shell.profile;
+  const [nameMissing, setNameMissing] = useState(false);
   const edit = (patch: Partial<OrganisationProfile>) => shell.adoptProfile({ ...profile, ...patch });
   const text = (label: string, key: TextKey, testId?: string) => (
     <label class="kuvela-field">
@@ -17,6 +19,12 @@ export function IdentitySection({ shell, show }: SectionProps) {
       />
     </label>
   );
+  const store = () => {
+    const missing = profile.nomOrganisme.trim() === '';
+    setNameMissing(missing);
+    if (missing) return show("Le nom de l'entreprise est obligatoire : il figure en tête de chaque document.");
+    void shell.saveProfile(profile).then((r) => show(r.message));
+  };
   const chooseCountry = (code: string) => {
     const c = countryByCode(code);
     edit({ paysCode: c.code, devise: c.deviseAffichee, mentionsDroite: headerMentions(c) });
@@ -25,7 +33,26 @@ export function IdentitySection({ shell, show }: SectionProps) {
     <section class="kuvela-card kuvela-settings-card" data-testid="param-identite" aria-labelledby="titre-param-identite">
       <h3 id="titre-param-identite">Identité de votre entreprise et documents A4</h3>
       <div class="kuvela-settings-grid">
-        {text('Entreprise *', 'nomOrganisme', 'param-nom-org')}
+        <label class="kuvela-field">
+          <span>Entreprise *</span>
+          <input
+            class="kuvela-input"
+            data-testid="param-nom-org"
+            required
+            aria-invalid={nameMissing}
+            aria-describedby={nameMissing ? 'erreur-nom-org' : undefined}
+            value={profile.nomOrganisme}
+            onInput={(e) => {
+              setNameMissing(false);
+              edit({ nomOrganisme: e.currentTarget.value });
+            }}
+          />
+          {nameMissing && (
+            <span class="kuvela-error" id="erreur-nom-org">
+              Saisissez le nom de l'entreprise.
+            </span>
+          )}
+        </label>
         <label class="kuvela-field">
           <span>Pays & devise</span>
           <select class="kuvela-input" value={profile.paysCode} onChange={(e) => chooseCountry(e.currentTarget.value)}>
@@ -54,7 +81,7 @@ export function IdentitySection({ shell, show }: SectionProps) {
           type="button"
           class="kuvela-btn kuvela-btn-primary"
           data-testid="btn-sauver-structure"
-          onClick={() => void shell.saveProfile(profile).then((r) => show(r.message))}
+          onClick={store}
         >
           Enregistrer l'identité
         </button>
