@@ -171,6 +171,43 @@ describe('backups, packages and settings in the desktop window', () => {
     assert.deepEqual(await shown(), sections);
   });
 
+  test('a large logo is stored scaled down; a file that is not an image changes nothing', async () => {
+    const pick = (kind) =>
+      app.browser.executeAsync((type, done) => {
+        const input = document.querySelector('[data-testid="input-importer-logo"]');
+        const hand = (blob, name) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([blob], name, { type: blob.type }));
+          input.files = transfer.files;
+          input.dispatchEvent(new Event('change', { bubbles: true }));
+          done(true);
+        };
+        if (type === 'texte') return hand(new Blob(['pas une image'], { type: 'image/png' }), 'faux.png');
+        const canvas = document.createElement('canvas');
+        canvas.width = 4000;
+        canvas.height = 3000;
+        const context = canvas.getContext('2d');
+        context.fillStyle = '#1d3f91';
+        context.fillRect(0, 0, 4000, 3000);
+        canvas.toBlob((blob) => hand(blob, 'photo.png'), 'image/png');
+      }, kind);
+    await pick('texte');
+    await app.browser.waitUntil(async () => (await h.tid('message-parametres')).isExisting());
+    assert.equal(await h.message(), 'Impossible de charger ce fichier image.');
+    await pick('photo');
+    await app.browser.waitUntil(async () => (await h.message()) === 'Visuel importé et activé pour vos documents A4.', { timeout: 20000 });
+    const [profile] = (await h.rows('parametres')).filter((r) => r.cle === 'structure');
+    assert.equal(profile.valeur.afficherLogo, true);
+    const size = await app.browser.executeAsync((url, done) => {
+      const image = new Image();
+      image.onload = () => done([image.naturalWidth, image.naturalHeight]);
+      image.src = url;
+    }, profile.valeur.logoDataUrl);
+    assert.deepEqual(size, [600, 450]);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-visuels-logo-large.png'));
+  });
+
   test('samples, then a backup that Node decrypts', async () => {
     await h.click('btn-generer-exemples');
     await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
