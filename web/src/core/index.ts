@@ -63,3 +63,31 @@ export {
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
 export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
 export { isPracticeRecord, withoutPracticeRecords } from './practice';
+export {
+  backupFileName,
+  BackupError,
+  buildBackupPayload,
+  countStoredRecords,
+  decryptBackup,
+  encryptBackup,
+  envelopeText,
+  openBackupText,
+  pauseForPage,
+  MIN_PASSPHRASE_LENGTH,
+  summariseBackup,
+  type BackupEnvelope,
+  type BackupPayload,
+  type BackupSummary,
+} from './backup';
+export { mergeIncomingTable, resolvedVersion, type MergeResult, type SyncConflict, type SyncRecord } from './syncMerge';
+export {
+  buildSyncPackage,
+  exportMessage,
+  importMessage,
+  importSyncPackage,
+  INVALID_PACKAGE_MESSAGE,
+  resolvePackageConflict,
+  syncPackageFileName,
+  type ImportResult,
+  type SyncPackage,
+} from './syncPackage';

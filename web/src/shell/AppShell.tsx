@@ -41,6 +41,7 @@ import {
   rememberSession,
   useIdleLock,
 } from './sessionLock';
+import { resolveQueuedPackageConflict } from './settings';
 import { SetupAssistant } from './SetupAssistant';
 import { applyTheme, otherTheme, readTheme, type Theme } from './theme';
 import { UnlockScreen } from './UnlockScreen';
@@ -313,6 +314,7 @@ export function AppShell() {
           openModule(moduleId);
         }),
       saveProfile,
+      adoptProfile: (stored: object) => setProfile(mergeProfile(stored)),
       lock,
       snapshotTables: collaborator ? (teamState?.tables ?? {}) : undefined,
       sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
@@ -409,6 +411,8 @@ export function AppShell() {
           conflicts={conflictList}
           onResolve={async (conflict, choice) => {
             if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
+            else if (!(await resolveQueuedPackageConflict(conflict, choice, api.identifiant))) return;
+            else dataChanged();
             conflicts.shift();
           }}
           onPostpone={() => conflicts.clear()}

@@ -5,6 +5,7 @@ import { useShell } from './context';
 import { Dashboard } from './Dashboard';
 import { AboutPlace, HelpPlace, TrainingPlace } from './help';
 import { ScreenMap, type ScreenId } from './screenMap';
+import { SettingsScreen } from './settings';
 
 /** Screens whose body is drawn elsewhere show their title until that body is mounted here. */
 function SecondaryScreen({ screen }: { screen: ScreenId }) {
@@ -40,5 +41,6 @@ export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: s
   if (screen === 'apropos') return <AboutPlace />;
   if (screen === 'mises_a_jour') return <UpdatesScreen />;
   if (screen === 'equipe' && shell.team) return <TeamScreen team={shell.team} />;
+  if (screen === 'parametres') return <SettingsScreen />;
   return <SecondaryScreen screen={screen} />;
 }

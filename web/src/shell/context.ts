@@ -44,6 +44,8 @@ export interface ShellApi {
   /** Select a module and practise on its form. */
   practiseModule(moduleId: string): void;
   saveProfile(profile: OrganisationProfile, message?: string): Promise<{ ok: boolean; message: string }>;
+  /** Takes a profile already stored (a restored backup's) as the current one, over the defaults. */
+  adoptProfile(stored: object): void;
   lock(): void;
   /** Collaborator device: the module tables of the last snapshot, by table name. */
   snapshotTables?: Readonly<Record<string, readonly Record<string, unknown>[]>>;

@@ -14,7 +14,7 @@ export interface ConflictDialogProps {
 const FOCUSABLE = 'button:not([disabled]), [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
 
 /** Keeps Tab inside the dialog and closes it on Escape. */
-function useDialogFocus(onEscape: () => void) {
+export function useDialogFocus(onEscape: () => void) {
   const ref = useRef<HTMLDivElement>(null);
   const escape = useRef(onEscape);
   escape.current = onEscape;

@@ -14,6 +14,7 @@ import {
 import { appendAuditEntry } from '../../core';
 import { countryByCode } from '../../shell/profile';
 import { useShell } from '../../shell/context';
+import { SyncPackagePanel } from '../../shell/settings';
 import { Icon } from '../../ui';
 import type { TeamAccount } from '../accounts';
 import { asInvitations, invitationLink, invitationMessage, type TeamInvitation } from '../invitations';
@@ -217,6 +218,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
         onReinvite={(a: TeamAccount) => void run(() => reinviteCollaborator(context(), a))}
         onToggle={(a: TeamAccount) => void run(() => toggleAccountActive(context(), a))}
       />
+      <SyncPackagePanel queueConflicts={(list) => team.conflicts.add(list)} />
     </section>
   );
 }

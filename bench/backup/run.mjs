@@ -1,0 +1,163 @@
+// Measures, in the real desktop window with 10,000 records in each of the five
+// modules: backup export and restore, package export and import (seconds, from
+// the click to the result message), the file sizes, and the longest stall of
+// the page's main thread during each (a 10 ms heartbeat). Never fails on time.
+import { readdir, readFile, stat } from 'node:fs/promises';
+import path from 'node:path';
+import { startApp } from '../../e2e/lib/app.mjs';
+
+// BENCH_RECORDS sets a smaller centre for a quick look.
+const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
+const PASS = 'mesure-sauvegarde';
+const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
+const CHUNK = 16 * 1024 * 1024;
+
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
+
+function seed(browser, table) {
+  return browser.executeAsync(
+    (name, count, done) => {
+      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      request.onsuccess = () => {
+        const tx = request.result.transaction(name, 'readwrite');
+        const store = tx.objectStore(name);
+        for (let i = 0; i < count; i++) {
+          const instant = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
+          store.put({
+            id: crypto.randomUUID(),
+            op_uuid: crypto.randomUUID(),
+            version_enregistrement: 1 + (i % 3),
+            cree_le: instant,
+            modifie_le: instant,
+            est_exemple: false,
+            est_formation: false,
+            reference: `REF-2026-${i}`,
+            date: `${String((i % 28) + 1).padStart(2, '0')}/03/2026`,
+            nom: `Patient ${i} Mabiala`,
+            libelle: 'Consultation paludisme',
+            montant: 1500 + (i % 20) * 250,
+            statut: 'Traité',
+            observations: 'Constantes prises, traitement remis, revoir dans 3 jours si la fièvre persiste.',
+          });
+        }
+        tx.oncomplete = () => {
+          request.result.close();
+          done(true);
+        };
+      };
+    },
+    table,
+    RECORDS,
+  );
+}
+
+/** Clicks a control, then waits for the message box to name the result; gives the time and the longest stall. */
+async function timed(browser, act, resultId, expected) {
+  await browser.execute(() => {
+    window.__bench = { last: performance.now(), worst: 0 };
+    window.__bench.timer = setInterval(() => {
+      const now = performance.now();
+      window.__bench.worst = Math.max(window.__bench.worst, now - window.__bench.last);
+      window.__bench.last = now;
+    }, 10);
+  });
+  const start = Date.now();
+  await act();
+  await browser.waitUntil(
+    async () => {
+      const el = await browser.$(`[data-testid="${resultId}"]`);
+      return (await el.isExisting()) && expected.test(await el.getText());
+    },
+    { timeout: 600_000, interval: 100 },
+  );
+  const elapsed = Date.now() - start;
+  const worst = await browser.execute(() => {
+    clearInterval(window.__bench.timer);
+    return window.__bench.worst;
+  });
+  return { elapsed, worst };
+}
+
+/** Hands a large file to a chooser in slices: one WebDriver message cannot hold hundreds of megabytes. */
+async function choose(browser, testId, name, text) {
+  await browser.execute(() => {
+    window.__benchParts = [];
+  });
+  for (let start = 0; start < text.length; start += CHUNK) {
+    await browser.execute((part) => window.__benchParts.push(part), text.slice(start, start + CHUNK));
+  }
+  await browser.execute(
+    (id, fileName) => {
+      const input = document.querySelector(`[data-testid="${id}"]`);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(window.__benchParts, fileName, { type: 'application/json' }));
+      window.__benchParts = [];
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    },
+    testId,
+    name,
+  );
+}
+
+async function newest(folder, pattern) {
+  const names = (await readdir(folder)).filter((n) => pattern.test(n)).sort();
+  const file = path.join(folder, names.at(-1));
+  return { file, size: (await stat(file)).size };
+}
+
+async function createOwner(browser, name) {
+  const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+  await (await byTestId('champ-pin')).setValue('482916');
+  await (await byTestId('bouton-etape-structure')).click();
+  await (await byTestId('champ-nom-structure')).setValue(name);
+  await (await byTestId('bouton-creer-proprietaire')).click();
+  await (await byTestId('ecran-accueil')).waitForExist({ timeout: 20000 });
+}
+
+const click = async (browser, id) => {
+  const el = await browser.$(`[data-testid="${id}"]`);
+  await el.waitForClickable({ timeout: 60000 });
+  await el.click();
+};
+
+const app = await startApp({ width: 1280, height: 900 });
+const second = await startApp({ width: 1280, height: 900 });
+const { browser } = app;
+try {
+  await createOwner(browser, 'Centre mesuré');
+  for (const table of TABLES) await seed(browser, table);
+  const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
+
+  await click(browser, 'bouton-parametres');
+  await click(browser, 'btn-exporter-sauvegarde');
+  await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+  const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
+  const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+  console.log(`backup export (${RECORDS} records x 5 modules): ${seconds(exported.elapsed)}, longest stall ${exported.worst.toFixed(0)} ms, file ${mb(backup.size)}`);
+
+  await choose(browser, 'input-restaurer-sauvegarde', 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
+  const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
+  await phrase.waitForExist({ timeout: 600_000 });
+  await phrase.setValue(PASS);
+  const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
+  const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
+  console.log(`backup restore: decrypt to preview ${seconds(decrypted.elapsed)} (stall ${decrypted.worst.toFixed(0)} ms), replace ${seconds(restored.elapsed)} (stall ${restored.worst.toFixed(0)} ms)`);
+
+  await click(browser, 'nav-equipe');
+  const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
+  const pack = await newest(folder, /^sync-csc-\d+\.json$/);
+  console.log(`package export: ${seconds(packed.elapsed)}, longest stall ${packed.worst.toFixed(0)} ms, file ${mb(pack.size)}`);
+
+  await createOwner(second.browser, 'Second poste');
+  await click(second.browser, 'nav-equipe');
+  const text = await readFile(pack.file, 'utf8');
+  const imported = await timed(second.browser, () => choose(second.browser, 'input-importer-paquet-sync', 'paquet.json', text), 'message-paquet-sync', /^Synchronisation|invalide/);
+  console.log(`package import on an empty device: ${seconds(imported.elapsed)} (file handed over included), longest stall ${imported.worst.toFixed(0)} ms`);
+  const again = await timed(second.browser, () => choose(second.browser, 'input-importer-paquet-sync', 'paquet.json', text), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
+  console.log(`package import again (nothing new): ${seconds(again.elapsed)}, longest stall ${again.worst.toFixed(0)} ms`);
+} finally {
+  await app.stop();
+  await second.stop();
+}

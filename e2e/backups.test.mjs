@@ -1,0 +1,364 @@
+// Encrypted backups, exchange packages and the settings screen in the real desktop window.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createDecipheriv, createHash, pbkdf2Sync } from 'node:crypto';
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startApp } from './lib/app.mjs';
+
+const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
+const PIN = '482915';
+const PASS = 'phrase-de-test-2026';
+const SOINS = 'consultations_soins';
+const DATABASE = 'kuvela_com_kuvela_centre_soins';
+
+function helpers(app) {
+  const browser = app.browser;
+  const tid = (id) => browser.$(`[data-testid="${id}"]`);
+  const h = {
+    tid,
+    async waitFor(id, timeout = 20000) {
+      const el = await tid(id);
+      await el.waitForExist({ timeout });
+      return el;
+    },
+    async click(id) {
+      const el = await tid(id);
+      await el.waitForClickable({ timeout: 20000 });
+      await el.click();
+    },
+    async type(id, text) {
+      const el = await h.waitFor(id);
+      await el.setValue(text);
+    },
+    text: async (id) => (await tid(id)).getText(),
+    /** The settings message without its "Fermer" button. */
+    message: async () => (await (await tid('message-parametres')).getText()).replace(/\s*Fermer$/, ''),
+    settle: () =>
+      browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250)))),
+    /** Hands a file to a chooser as a person choosing it would. */
+    choose: (id, name, text) =>
+      browser.execute(
+        (testId, fileName, content) => {
+          const input = document.querySelector(`[data-testid="${testId}"]`);
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([content], fileName, { type: 'application/json' }));
+          input.files = transfer.files;
+          input.dispatchEvent(new Event('change', { bubbles: true }));
+        },
+        id,
+        name,
+        text,
+      ),
+    /** Every row of one object store. */
+    rows: (store) =>
+      browser.executeAsync(
+        (name, storeName, done) => {
+          const open = indexedDB.open(name);
+          open.onsuccess = () => {
+            const request = open.result.transaction(storeName).objectStore(storeName).getAll();
+            request.onsuccess = () => {
+              open.result.close();
+              done(request.result);
+            };
+          };
+        },
+        DATABASE,
+        store,
+      ),
+    put: (store, row) =>
+      browser.executeAsync(
+        (name, storeName, value, done) => {
+          const open = indexedDB.open(name);
+          open.onsuccess = () => {
+            const tx = open.result.transaction(storeName, 'readwrite');
+            tx.objectStore(storeName).put(value);
+            tx.oncomplete = () => {
+              open.result.close();
+              done(true);
+            };
+          };
+        },
+        DATABASE,
+        store,
+        row,
+      ),
+    async createOwner(name) {
+      await h.type('champ-pin', PIN);
+      await h.click('bouton-etape-structure');
+      await h.type('champ-nom-structure', name);
+      await h.click('bouton-creer-proprietaire');
+      await h.waitFor('ecran-accueil');
+    },
+    async openSettings() {
+      await h.click('bouton-parametres');
+      await h.waitFor('ecran-parametres');
+    },
+  };
+  return h;
+}
+
+/** The journal checked in chain order with Node's own SHA-256. */
+function chainIntact(entries) {
+  const sorted = [...entries].sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
+  let previous = '0'.repeat(64);
+  for (const e of sorted) {
+    const seal = createHash('sha256')
+      .update(`${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`)
+      .digest('hex');
+    if (e.hash_precedent !== previous || e.hash_courant !== seal) return false;
+    previous = e.hash_courant;
+  }
+  return true;
+}
+
+function nodeDecrypt(envelope, passphrase) {
+  const key = pbkdf2Sync(passphrase, Buffer.from(envelope.sel), envelope.iterations, 32, 'sha256');
+  const data = Buffer.from(envelope.donnees);
+  const decipher = createDecipheriv('aes-256-gcm', key, Buffer.from(envelope.iv));
+  decipher.setAuthTag(data.subarray(data.length - 16));
+  return JSON.parse(Buffer.concat([decipher.update(data.subarray(0, data.length - 16)), decipher.final()]).toString('utf8'));
+}
+
+async function savedFile(app, pattern) {
+  const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
+  const names = (await readdir(folder)).filter((n) => pattern.test(n)).sort();
+  assert.ok(names.length > 0, `no file matching ${pattern} in ${folder}`);
+  return readFile(path.join(folder, names.at(-1)), 'utf8');
+}
+
+describe('backups, packages and settings in the desktop window', () => {
+  let app;
+  let h;
+  let backupText;
+  let packageText;
+
+  before(async () => {
+    app = await startApp({ width: 1366, height: 800, keepHome: true });
+    h = helpers(app);
+    await h.createOwner('CSI Moungali');
+  });
+
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('settings tabs show one section, the same tab again or "Tout afficher" shows all', async () => {
+    await h.openSettings();
+    const sections = ['param-identite', 'param-visuels', 'param-orientation', 'param-affichage'];
+    const shown = async () => {
+      const out = [];
+      for (const id of sections) if (await (await h.tid(id)).isExisting()) out.push(id);
+      return out;
+    };
+    assert.deepEqual(await shown(), sections);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-large.png'));
+    for (const tab of ['identite', 'visuels', 'orientation', 'affichage']) {
+      await h.click(`param-tab-${tab}`);
+      assert.deepEqual(await shown(), [`param-${tab}`]);
+      await h.settle();
+      await app.screenshot(path.join(artifacts, `parametres-${tab}-large.png`));
+    }
+    await h.click('param-tab-affichage');
+    assert.deepEqual(await shown(), sections);
+    await h.click('param-tab-orientation');
+    await h.click('param-orientation-fiche-landscape');
+    assert.equal(await h.message(), 'Orientation des fiches individuelles enregistrée : Paysage.');
+    await h.click('param-tab-tous');
+    assert.deepEqual(await shown(), sections);
+  });
+
+  test('a large logo is stored scaled down; a file that is not an image changes nothing', async () => {
+    const pick = (kind) =>
+      app.browser.executeAsync((type, done) => {
+        const input = document.querySelector('[data-testid="input-importer-logo"]');
+        const hand = (blob, name) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([blob], name, { type: blob.type }));
+          input.files = transfer.files;
+          input.dispatchEvent(new Event('change', { bubbles: true }));
+          done(true);
+        };
+        if (type === 'texte') return hand(new Blob(['pas une image'], { type: 'image/png' }), 'faux.png');
+        const canvas = document.createElement('canvas');
+        canvas.width = 4000;
+        canvas.height = 3000;
+        const context = canvas.getContext('2d');
+        context.fillStyle = '#1d3f91';
+        context.fillRect(0, 0, 4000, 3000);
+        canvas.toBlob((blob) => hand(blob, 'photo.png'), 'image/png');
+      }, kind);
+    await pick('texte');
+    await app.browser.waitUntil(async () => (await h.tid('message-parametres')).isExisting());
+    assert.equal(await h.message(), 'Impossible de charger ce fichier image.');
+    await pick('photo');
+    await app.browser.waitUntil(async () => (await h.message()) === 'Visuel importé et activé pour vos documents A4.', { timeout: 20000 });
+    const [profile] = (await h.rows('parametres')).filter((r) => r.cle === 'structure');
+    assert.equal(profile.valeur.afficherLogo, true);
+    const size = await app.browser.executeAsync((url, done) => {
+      const image = new Image();
+      image.onload = () => done([image.naturalWidth, image.naturalHeight]);
+      image.src = url;
+    }, profile.valeur.logoDataUrl);
+    assert.deepEqual(size, [600, 450]);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-visuels-logo-large.png'));
+  });
+
+  test('samples, then a backup that Node decrypts', async () => {
+    await h.click('btn-generer-exemples');
+    await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
+    await h.click('btn-exporter-sauvegarde');
+    await h.waitFor('modal-sauvegarde');
+    await h.type('input-phrase-sauvegarde', '12345');
+    await h.click('confirmer-sauvegarde');
+    assert.equal(await h.text('erreur-sauvegarde'), 'La phrase secrète doit contenir au moins 6 caractères.');
+    await h.type('input-phrase-sauvegarde', PASS);
+    await h.click('confirmer-sauvegarde');
+    await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
+    assert.match(await h.message(), /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*csc-sauvegarde-\d+\.kuvela\.json/);
+    backupText = await savedFile(app, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+    const envelope = JSON.parse(backupText);
+    assert.equal(backupText, JSON.stringify(envelope, null, 2));
+    const payload = nodeDecrypt(envelope, PASS);
+    assert.equal(payload.structure.nomOrganisme, 'CSI Moungali');
+    assert.equal(payload[SOINS].length, 2);
+  });
+
+  test('restoring after later records: preview, then the later records are gone and the journal says tables=5', async () => {
+    await h.put(SOINS, { id: 'plus-tard', op_uuid: 'o', version_enregistrement: 1, cree_le: 'x', modifie_le: 'x', est_formation: false });
+    await h.choose('input-restaurer-sauvegarde', 'sauvegarde.kuvela.json', backupText);
+    await h.waitFor('modal-sauvegarde');
+    await h.type('input-phrase-sauvegarde', 'mauvaise-phrase');
+    await h.click('confirmer-sauvegarde');
+    await app.browser.waitUntil(async () => (await (await h.tid('erreur-sauvegarde')).isExisting()), { timeout: 30000 });
+    assert.equal(await h.text('erreur-sauvegarde'), 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
+    await h.type('input-phrase-sauvegarde', PASS);
+    await h.click('confirmer-sauvegarde');
+    await h.waitFor('apercu-restauration', 30000);
+    assert.match(await h.text('apercu-restauration'), /CSI Moungali/);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'sauvegarde-apercu-large.png'));
+    assert.equal((await h.rows(SOINS)).length, 3, 'nothing replaced before the confirmation');
+    await h.click('confirmer-restauration');
+    await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
+    assert.equal(await h.message(), 'Sauvegarde restaurée : 5 module(s), 10 fiche(s).');
+    assert.deepEqual((await h.rows(SOINS)).map((r) => r.id).sort(), ['ex-module1-1', 'ex-module1-2']);
+    const journal = await h.rows('journal');
+    assert.ok(journal.some((e) => e.action === 'RESTAURATION_SAUVEGARDE' && e.details === 'tables=5;lignes=10'));
+    assert.ok(chainIntact(journal));
+  });
+
+  test('a package exported here and imported on a second profile gives the counts, then raises conflicts', async () => {
+    await h.click('nav-equipe');
+    await h.click('btn-exporter-paquet-sync');
+    await app.browser.waitUntil(async () => (await (await h.tid('message-paquet-sync')).isExisting()), { timeout: 20000 });
+    assert.match(await h.text('message-paquet-sync'), /^Paquet de synchronisation exporté \(incluant 0 suppression\(s\)\)\. Fichier enregistré dans/);
+    packageText = await savedFile(app, /^sync-csc-\d+\.json$/);
+
+    const second = await startApp({ width: 1366, height: 800 });
+    try {
+      const h2 = helpers(second);
+      await h2.createOwner('Poste de santé B');
+      await h2.click('nav-equipe');
+      await h2.choose('input-importer-paquet-sync', 'paquet.json', packageText);
+      await second.browser.waitUntil(async () => (await (await h2.tid('message-paquet-sync')).isExisting()), { timeout: 20000 });
+      assert.equal(await h2.text('message-paquet-sync'), 'Synchronisation : 10 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+      assert.ok((await h2.rows('journal')).some((e) => e.action === 'IMPORT_PAQUET_SYNC' && e.details.startsWith('ajoutes=10;')));
+
+      const [first, other] = (await h2.rows(SOINS)).sort((a, b) => (a.id < b.id ? -1 : 1));
+      await h2.put(SOINS, { ...first, motif: 'Changé sur B' });
+      await h2.put(SOINS, { ...other, motif: 'Changé sur B aussi' });
+      await h2.choose('input-importer-paquet-sync', 'paquet.json', packageText);
+      await h2.waitFor('modal-conflits-sync');
+      assert.match(await h2.text('message-paquet-sync'), /2 conflit\(s\) à arbitrer\.$/);
+      await h2.settle();
+      await second.screenshot(path.join(artifacts, 'conflit-paquet-large.png'));
+      await h2.click('conflit-garder-local');
+      await second.browser.waitUntil(async () => (await h2.text('message-paquet-sync')).includes('version locale conservée'));
+      await h2.click('conflit-prendre-distant');
+      await second.browser.waitUntil(async () => !(await (await h2.tid('modal-conflits-sync')).isExisting()));
+      assert.match(await h2.text('message-paquet-sync'), /version distante appliquée/);
+      const byId = Object.fromEntries((await h2.rows(SOINS)).map((r) => [r.id, r]));
+      assert.equal(byId[first.id].motif, 'Changé sur B');
+      assert.equal(byId[other.id].motif, other.motif);
+      assert.deepEqual([byId[first.id].version_enregistrement, byId[other.id].version_enregistrement], [2, 2]);
+      const actions = (await h2.rows('journal')).map((e) => e.action);
+      assert.ok(actions.includes('CONFLIT_RESOLU_LOCAL') && actions.includes('CONFLIT_RESOLU_DISTANT'));
+    } finally {
+      await second.stop();
+    }
+  });
+
+  test('at 400 px the settings and the backup dialog fit', async () => {
+    await h.openSettings();
+    await app.browser.setWindowSize(400, 800);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-400.png'));
+    await h.click('param-tab-affichage');
+    await h.click('btn-exporter-sauvegarde');
+    await h.waitFor('modal-sauvegarde');
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'sauvegarde-400.png'));
+    await app.browser.keys('Escape');
+    await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()));
+  });
+});
+
+describe('a restore cut by a killed window', () => {
+  test('the next start holds the old or the new data, whole, and the chain verifies', async () => {
+    let app = await startApp({ width: 1366, height: 800, keepHome: true });
+    const home = app.home;
+    let h = helpers(app);
+    await h.createOwner('CSI Kill');
+    await h.openSettings();
+    await h.click('btn-generer-exemples');
+    await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
+    // A bigger table makes the restore last long enough to be cut.
+    const many = Array.from({ length: 3000 }, (_, i) => ({
+      id: `r-${i}`, op_uuid: `o-${i}`, version_enregistrement: 1, cree_le: 'x', modifie_le: 'x', est_formation: false, motif: 'x'.repeat(200),
+    }));
+    const envelopeText = await app.browser.executeAsync(
+      async (rows, pass, done) => {
+        const encoder = new TextEncoder();
+        const sel = crypto.getRandomValues(new Uint8Array(16));
+        const iv = crypto.getRandomValues(new Uint8Array(12));
+        const material = await crypto.subtle.importKey('raw', encoder.encode(pass), 'PBKDF2', false, ['deriveKey']);
+        const key = await crypto.subtle.deriveKey({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations: 1000 }, material, { name: 'AES-GCM', length: 256 }, false, ['encrypt']);
+        const data = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, encoder.encode(JSON.stringify({ consultations_soins: rows })));
+        done(JSON.stringify({ version: 1, iterations: 1000, sel: [...sel], iv: [...iv], donnees: [...new Uint8Array(data)] }));
+      },
+      many,
+      PASS,
+    );
+    await h.choose('input-restaurer-sauvegarde', 'gros.kuvela.json', envelopeText);
+    await h.type('input-phrase-sauvegarde', PASS);
+    await h.click('confirmer-sauvegarde');
+    await h.waitFor('confirmer-restauration', 30000);
+    await h.click('confirmer-restauration');
+    const hostPid = spawnSync('pgrep', ['-P', String(app.driverPid)], { encoding: 'utf8' }).stdout.trim().split('\n')[0];
+    assert.ok(hostPid, 'the application process was found');
+    process.kill(Number(hostPid), 'SIGKILL');
+    await app.stop();
+
+    app = await startApp({ width: 1366, height: 800, home });
+    try {
+      h = helpers(app);
+      await h.type('login-pin', PIN);
+      await h.click('bouton-deverrouiller');
+      await h.waitFor('ecran-accueil');
+      const ids = (await h.rows(SOINS)).map((r) => r.id);
+      const old = ids.length === 2 && ids.every((id) => id.startsWith('ex-'));
+      const restored = ids.length === 3000 && ids.every((id) => id.startsWith('r-'));
+      assert.ok(old || restored, `${ids.length} records after the cut restore`);
+      const journal = await h.rows('journal');
+      assert.equal(journal.some((e) => e.action === 'RESTAURATION_SAUVEGARDE'), restored);
+      assert.ok(chainIntact(journal));
+    } finally {
+      await app.stop();
+    }
+  });
+});

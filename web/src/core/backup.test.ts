@@ -1,0 +1,119 @@
+import 'fake-indexeddb/auto';
+import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { beforeEach, describe, expect, it } from 'vitest';
+import {
+  buildBackupPayload,
+  decryptBackup,
+  encryptBackup,
+  envelopeText,
+  openBackupText,
+  summariseBackup,
+  type BackupEnvelope,
+} from './backup';
+import { MODULES } from './catalogue';
+import { getDatabase } from './db';
+import { restoreStoreData, writeRecord } from './store';
+import { journalEntries, resetDatabase } from './testSupport';
+
+const PASS = 'phrase-très-secrète';
+const FAST = 1000;
+
+beforeEach(resetDatabase);
+
+/** Everything the five module tables hold, for before/after comparisons. */
+async function storeContent(): Promise<unknown[][]> {
+  const db = await getDatabase();
+  return Promise.all(MODULES.map((m) => db.getAll(m.table)));
+}
+
+/** What Node's own crypto makes of an envelope: an implementation independent of the page's. */
+function nodeDecrypt(envelope: BackupEnvelope, passphrase: string): unknown {
+  const key = pbkdf2Sync(passphrase, Buffer.from(envelope.sel), envelope.iterations, 32, 'sha256');
+  const data = Buffer.from(envelope.donnees);
+  const decipher = createDecipheriv('aes-256-gcm', key, Buffer.from(envelope.iv));
+  decipher.setAuthTag(data.subarray(data.length - 16));
+  const plain = Buffer.concat([decipher.update(data.subarray(0, data.length - 16)), decipher.final()]);
+  return JSON.parse(plain.toString('utf8'));
+}
+
+function nodeEncrypt(payload: unknown, passphrase: string, iterations: number): string {
+  const sel = randomBytes(16);
+  const iv = randomBytes(12);
+  const key = pbkdf2Sync(passphrase, sel, iterations, 32, 'sha256');
+  const cipher = createCipheriv('aes-256-gcm', key, iv);
+  const body = Buffer.concat([cipher.update(JSON.stringify(payload), 'utf8'), cipher.final(), cipher.getAuthTag()]);
+  const envelope = {
+    version: 1,
+    algorithme: 'AES-256-GCM',
+    kdf: 'PBKDF2-SHA-256',
+    iterations,
+    sel: [...sel],
+    iv: [...iv],
+    donnees: [...body],
+  };
+  return JSON.stringify(envelope, null, 2);
+}
+
+describe('encrypted backups', () => {
+  it('writes a file that a standard implementation decrypts, with the payload in order', async () => {
+    await writeRecord(MODULES[0]!.table, { patient_nom: 'Aïcha N’Goma' }, 'proprietaire');
+    const payload = await buildBackupPayload({ nomOrganisme: 'CSI Moungali' }, new Date('2026-11-29T08:15:30.123Z'));
+    const envelope = await encryptBackup(payload, PASS);
+    expect(envelope.iterations).toBe(600000);
+    expect([envelope.sel.length, envelope.iv.length]).toEqual([16, 12]);
+    const text = await envelopeText(envelope);
+    expect(text).toBe(JSON.stringify(envelope, null, 2));
+    const opened = nodeDecrypt(JSON.parse(text) as BackupEnvelope, PASS) as object;
+    expect(Object.keys(opened)).toEqual(['application', 'exporte_le', 'structure', ...MODULES.map((m) => m.table)]);
+    expect(opened).toEqual(payload);
+  }, 60_000);
+
+  it('restores a file written by a standard implementation', async () => {
+    const table = MODULES[1]!.table;
+    const row = { id: 'r-1', op_uuid: 'o', version_enregistrement: 2, cree_le: 'x', modifie_le: 'x', est_formation: false };
+    const text = nodeEncrypt({ application: 'com.kuvela.centre_soins', structure: { nomOrganisme: 'Autre' }, [table]: [row] }, PASS, FAST);
+    const payload = await openBackupText(text, PASS);
+    expect(summariseBackup(payload)).toMatchObject({ organisation: 'Autre', fiches: [{ table, n: 1 }] });
+    expect(await restoreStoreData(payload, 'proprietaire')).toMatchObject({ tables: 1, lignes: 1 });
+    expect(await (await getDatabase()).get(table, 'r-1')).toEqual(row);
+  });
+
+  it('refuses a passphrase under six characters before deriving anything', async () => {
+    await expect(encryptBackup({}, '12345')).rejects.toThrow('La phrase de sauvegarde doit contenir au moins 6 caractères.');
+  });
+
+  it('reads a missing or zero iteration count as 600000', async () => {
+    const envelope = await encryptBackup({ a: 1 }, PASS);
+    for (const iterations of [undefined, 0]) {
+      expect(await decryptBackup({ ...envelope, iterations }, PASS)).toEqual({ a: 1 });
+    }
+  }, 60_000);
+});
+
+describe('a damaged or foreign backup changes nothing', () => {
+  const flip = (list: number[], at: number) => list.map((n, i) => (i === at ? (n + 1) % 256 : n));
+  const cases: [string, (text: string, e: BackupEnvelope) => string, string?][] = [
+    ['wrong passphrase', (t) => t, 'autre-phrase'],
+    ['one salt byte changed', (_, e) => JSON.stringify({ ...e, sel: flip(e.sel, 7) })],
+    ['one IV byte changed', (_, e) => JSON.stringify({ ...e, iv: flip(e.iv, 0) })],
+    ['iteration count changed', (_, e) => JSON.stringify({ ...e, iterations: e.iterations + 1 })],
+    ['first data byte changed', (_, e) => JSON.stringify({ ...e, donnees: flip(e.donnees, 0) })],
+    ['tag byte changed', (_, e) => JSON.stringify({ ...e, donnees: flip(e.donnees, e.donnees.length - 1) })],
+    ['data byte out of range', (_, e) => JSON.stringify({ ...e, donnees: [300, ...e.donnees.slice(1)] })],
+    ['absurd iteration count', (_, e) => JSON.stringify({ ...e, iterations: 1e12 })],
+    ['truncated JSON', (t) => t.slice(0, t.length / 2)],
+    ['an exchange package', () => JSON.stringify({ version_format: 1, tables: {}, tombstones: [] })],
+    ['a JSON list', () => '[1,2,3]'],
+    ['empty file', () => ''],
+  ];
+
+  it.each(cases)('%s', async (_, damage, passphrase = PASS) => {
+    await writeRecord(MODULES[0]!.table, { patient_nom: 'Avant' }, 'proprietaire');
+    const envelope = await encryptBackup(await buildBackupPayload({}), PASS, FAST);
+    await writeRecord(MODULES[0]!.table, { patient_nom: 'Après' }, 'proprietaire');
+    const before = [await storeContent(), (await journalEntries()).length];
+    const attempt = async () => restoreStoreData(await openBackupText(damage(await envelopeText(envelope), envelope), passphrase), 'proprietaire');
+    await expect(attempt()).rejects.toThrow();
+    expect([await storeContent(), (await journalEntries()).length]).toEqual(before);
+  });
+});

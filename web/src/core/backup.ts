@@ -1,0 +1,214 @@
+import { MODULES } from './catalogue';
+import { SECRET_HASH_ITERATIONS } from './crypto';
+import { APPLICATION_PACKAGE_ID, getDatabase } from './db';
+
+/** The sealed file: key-derivation parameters and the AES-GCM output, bytes as number lists. */
+export interface BackupEnvelope {
+  version: 1;
+  algorithme: 'AES-256-GCM';
+  kdf: 'PBKDF2-SHA-256';
+  iterations: number;
+  sel: number[];
+  iv: number[];
+  donnees: number[];
+}
+
+/** The plain content of a backup: identification, the profile, then one list per module table. */
+export type BackupPayload = { [member: string]: unknown };
+
+/** A refusal of `encryptBackup` or `decryptBackup`, with a French message. */
+export class BackupError extends Error {
+  override name = 'BackupError';
+}
+
+export const MIN_PASSPHRASE_LENGTH = 6;
+const SALT_BYTES = 16;
+const IV_BYTES = 12;
+// A file can name any iteration count; beyond this one the derivation would hold the
+// window for minutes, and no file this application writes comes near it.
+const MAX_ITERATIONS = 10_000_000;
+
+const encoder = new TextEncoder();
+
+async function deriveKey(
+  passphrase: string,
+  salt: Uint8Array<ArrayBuffer>,
+  iterations: number,
+  usage: KeyUsage,
+): Promise<CryptoKey> {
+  const material = await crypto.subtle.importKey('raw', encoder.encode(passphrase), 'PBKDF2', false, [
+    'deriveKey',
+  ]);
+  return crypto.subtle.deriveKey(
+    { name: 'PBKDF2', hash: 'SHA-256', salt, iterations },
+    material,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    [usage],
+  );
+}
+
+/** Seals the payload's compact JSON text with a key derived from the passphrase. */
+export async function encryptBackup(
+  payload: BackupPayload,
+  passphrase: string,
+  iterations = SECRET_HASH_ITERATIONS,
+): Promise<BackupEnvelope> {
+  if (passphrase.length < MIN_PASSPHRASE_LENGTH) {
+    throw new BackupError('La phrase de sauvegarde doit contenir au moins 6 caractères.');
+  }
+  const sel = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
+  const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
+  const key = await deriveKey(passphrase, sel, iterations, 'encrypt');
+  const plain = encoder.encode(JSON.stringify(payload));
+  const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain);
+  return {
+    version: 1,
+    algorithme: 'AES-256-GCM',
+    kdf: 'PBKDF2-SHA-256',
+    iterations,
+    sel: Array.from(sel),
+    iv: Array.from(iv),
+    donnees: Array.from(new Uint8Array(sealed)),
+  };
+}
+
+function bytesOf(value: unknown, member: string): Uint8Array<ArrayBuffer> {
+  if (!Array.isArray(value)) throw new BackupError(`Sauvegarde invalide : « ${member} » manque.`);
+  const bytes = new Uint8Array(value.length);
+  for (let i = 0; i < value.length; i++) {
+    const n = value[i] as unknown;
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 255) {
+      throw new BackupError(`Sauvegarde invalide : « ${member} » contient autre chose que des octets.`);
+    }
+    bytes[i] = n;
+  }
+  return bytes;
+}
+
+function iterationsOf(value: unknown): number {
+  if (value === undefined || value === null || value === 0) return SECRET_HASH_ITERATIONS;
+  if (typeof value !== 'number' || !Number.isInteger(value) || value < 1 || value > MAX_ITERATIONS) {
+    throw new BackupError('Sauvegarde invalide : nombre d’itérations impossible.');
+  }
+  return value;
+}
+
+/**
+ * Opens an envelope read from a file. A wrong passphrase or any change to the salt,
+ * the IV, the iteration count or the data fails the authentication and throws.
+ */
+export async function decryptBackup(envelope: unknown, passphrase: string): Promise<BackupPayload> {
+  if (typeof envelope !== 'object' || envelope === null || Array.isArray(envelope)) {
+    throw new BackupError('Ce fichier n’est pas une sauvegarde chiffrée.');
+  }
+  const e = envelope as { [member: string]: unknown };
+  const sel = bytesOf(e.sel, 'sel');
+  const iv = bytesOf(e.iv, 'iv');
+  const donnees = bytesOf(e.donnees, 'donnees');
+  if (iv.length === 0) throw new BackupError('Sauvegarde invalide : « iv » est vide.');
+  const key = await deriveKey(passphrase, sel, iterationsOf(e.iterations), 'decrypt');
+  let plain: ArrayBuffer;
+  try {
+    plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, donnees);
+  } catch {
+    throw new BackupError('Phrase secrète incorrecte ou sauvegarde modifiée.');
+  }
+  const payload: unknown = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain));
+  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) {
+    throw new BackupError('Sauvegarde invalide : contenu inattendu.');
+  }
+  return payload as BackupPayload;
+}
+
+/** Every record of the five module tables (samples and practice records included) and the profile. */
+export async function buildBackupPayload(structure: object, now = new Date()): Promise<BackupPayload> {
+  const db = await getDatabase();
+  const tables = await Promise.all(MODULES.map((m) => db.getAll(m.table)));
+  const payload: BackupPayload = {
+    application: APPLICATION_PACKAGE_ID,
+    exporte_le: now.toISOString(),
+    structure,
+  };
+  MODULES.forEach((m, i) => {
+    payload[m.table] = tables[i];
+  });
+  return payload;
+}
+
+export function backupFileName(now = new Date()): string {
+  return `csc-sauvegarde-${now.getTime()}.kuvela.json`;
+}
+
+const INDENTED_BYTE = Array.from({ length: 256 }, (_, n) => `    ${n}`);
+const BYTES_PER_SLICE = 1 << 18;
+
+/** Lets the page paint and answer input between two slices of a long piece of work. */
+export function pauseForPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+async function indentedBytes(bytes: readonly number[], pause: () => Promise<void>): Promise<string> {
+  if (bytes.length === 0) return '[]';
+  const parts: string[] = [];
+  for (let start = 0; start < bytes.length; start += BYTES_PER_SLICE) {
+    const end = Math.min(bytes.length, start + BYTES_PER_SLICE);
+    const lines = new Array<string>(end - start);
+    for (let i = start; i < end; i++) lines[i - start] = INDENTED_BYTE[bytes[i]!]!;
+    parts.push(lines.join(',\n'));
+    await pause();
+  }
+  return `[\n${parts.join(',\n')}\n  ]`;
+}
+
+/**
+ * The envelope as JSON indented by two spaces: the same text as
+ * `JSON.stringify(envelope, null, 2)`, built slice by slice with pauses because
+ * the data list of a large centre holds tens of millions of numbers.
+ */
+export async function envelopeText(envelope: BackupEnvelope, pause = pauseForPage): Promise<string> {
+  return [
+    '{',
+    `  "version": ${envelope.version},`,
+    `  "algorithme": ${JSON.stringify(envelope.algorithme)},`,
+    `  "kdf": ${JSON.stringify(envelope.kdf)},`,
+    `  "iterations": ${envelope.iterations},`,
+    `  "sel": ${await indentedBytes(envelope.sel, pause)},`,
+    `  "iv": ${await indentedBytes(envelope.iv, pause)},`,
+    `  "donnees": ${await indentedBytes(envelope.donnees, pause)}`,
+    '}',
+  ].join('\n');
+}
+
+/** What a decrypted backup holds, for the confirmation before it replaces anything. */
+export interface BackupSummary {
+  exporteLe: string;
+  organisation: string;
+  /** Records per module table named in the payload; absent tables are left out. */
+  fiches: { table: string; nom: string; n: number }[];
+}
+
+export function summariseBackup(payload: BackupPayload): BackupSummary {
+  const structure = payload.structure as { nomOrganisme?: unknown } | undefined;
+  return {
+    exporteLe: typeof payload.exporte_le === 'string' ? payload.exporte_le : '',
+    organisation: typeof structure?.nomOrganisme === 'string' ? structure.nomOrganisme : '',
+    fiches: MODULES.filter((m) => Array.isArray(payload[m.table])).map((m) => ({
+      table: m.table,
+      nom: m.nom,
+      n: (payload[m.table] as unknown[]).length,
+    })),
+  };
+}
+
+/** Records stored now per module table, practice records included, as a backup would take them. */
+export async function countStoredRecords(): Promise<Readonly<Record<string, number>>> {
+  const db = await getDatabase();
+  const counts = await Promise.all(MODULES.map((m) => db.count(m.table)));
+  return Object.fromEntries(MODULES.map((m, i) => [m.table, counts[i]!]));
+}
+
+/** Reads a chosen file's text as an envelope and opens it; throws on anything but a good backup. */
+export async function openBackupText(text: string, passphrase: string): Promise<BackupPayload> {
+  return decryptBackup(JSON.parse(text) as unknown, passphrase);
+}

@@ -1,0 +1,127 @@
+import 'fake-indexeddb/auto';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { MODULES } from './catalogue';
+import { getDatabase } from './db';
+import { deleteRecords, readTombstones, writeRecord, type Record } from './store';
+import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
+import { buildSyncPackage, importMessage, importSyncPackage, resolvePackageConflict } from './syncPackage';
+import { journalEntries, resetDatabase } from './testSupport';
+
+const SOINS = MODULES[0]!.table;
+const AUTRE = MODULES[1]!.table;
+
+beforeEach(resetDatabase);
+
+const rec = (fields: { [k: string]: unknown }): SyncRecord => ({ id: 'a', ...fields });
+
+describe('mergeIncomingTable', () => {
+  const local = rec({ version_enregistrement: 3, nom: 'Mbemba', modifie_le: 't1', op_uuid: 'o1' });
+  const cases: [string, SyncRecord, 'ajoutes' | 'remplaces' | 'conflits' | 'ignore'][] = [
+    ['unknown id', { ...local, id: 'b' }, 'ajoutes'],
+    ['higher version', { ...local, version_enregistrement: 4, nom: 'Autre' }, 'remplaces'],
+    ['same version, only modifie_le and op_uuid differ', { ...local, modifie_le: 't2', op_uuid: 'o2' }, 'ignore'],
+    ['same version, one business value differs', { ...local, nom: 'Autre' }, 'conflits'],
+    ['same version, a field only on the incoming side', { ...local, ville: 'Pointe-Noire' }, 'conflits'],
+    ['same version, a field only on the local side', rec({ version_enregistrement: 3, modifie_le: 't1', op_uuid: 'o1' }), 'conflits'],
+    ['lower version', { ...local, version_enregistrement: 2, nom: 'Autre' }, 'ignore'],
+    ['incoming version missing', rec({ nom: 'Autre' }), 'ignore'],
+  ];
+
+  it.each(cases)('%s', (_, incoming, expected) => {
+    const result = mergeIncomingTable([local], [incoming], SOINS);
+    const where = (['ajoutes', 'remplaces', 'conflits'] as const).filter((k) => result[k].length > 0);
+    expect(where).toEqual(expected === 'ignore' ? [] : [expected]);
+    if (expected === 'conflits') {
+      expect(result.conflits[0]).toEqual({ table: SOINS, id: 'a', local, distant: incoming, source: 'paquet' });
+    }
+  });
+
+  it('two missing versions count as equal', () => {
+    const result = mergeIncomingTable([rec({ nom: 'x' })], [rec({ nom: 'y' })], SOINS);
+    expect(result.conflits).toHaveLength(1);
+  });
+
+  it.each([
+    [3, 3, 4],
+    [2, 5, 6],
+    [undefined, undefined, 2],
+  ])('resolving versions %s and %s stores %s', (a, b, expected) => {
+    const conflict = { table: SOINS, id: 'a', local: { version_enregistrement: a }, distant: { version_enregistrement: b }, source: 'paquet' } as SyncConflict;
+    expect(resolvedVersion(conflict)).toBe(expected);
+  });
+});
+
+describe('exchange packages', () => {
+  it('importing a package just exported from the same device changes nothing', async () => {
+    await writeRecord(SOINS, { patient_nom: 'Un' }, 'u');
+    await writeRecord(AUTRE, { x: 'Deux' }, 'u');
+    await writeRecord(SOINS, { patient_nom: 'Exercice' }, 'u', true);
+    const pack = await buildSyncPackage();
+    expect(pack.tables[SOINS]).toHaveLength(1);
+    const before = await (await getDatabase()).getAll(SOINS);
+    const result = await importSyncPackage(JSON.stringify(pack), 'u');
+    expect(result).toMatchObject({ ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [] });
+    expect(await (await getDatabase()).getAll(SOINS)).toEqual(before);
+  });
+
+  it('applies deletion markers first, stores records as they came, and journals the counts', async () => {
+    const gone = await writeRecord(SOINS, { patient_nom: 'Effacé' }, 'u');
+    const kept = await writeRecord(SOINS, { patient_nom: 'Local' }, 'u');
+    const incoming = [
+      { ...kept, patient_nom: 'Distant' },
+      { ...kept, id: 'nouveau', version_enregistrement: 7 },
+    ];
+    const text = JSON.stringify({ tables: { [SOINS]: incoming }, tombstones: [{ table: SOINS, id: gone.id, deleted_at: 'x', deleted_by: 'v' }] });
+    const result = (await importSyncPackage(text, 'u'))!;
+    expect(importMessage(result)).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 1 supprimé(s), 1 conflit(s) à arbitrer.');
+    const db = await getDatabase();
+    expect(await db.get(SOINS, gone.id)).toBeUndefined();
+    expect(await db.get(SOINS, 'nouveau')).toEqual(incoming[1]);
+    const last = (await journalEntries()).at(-1)!;
+    expect([last.action, last.details]).toEqual(['IMPORT_PAQUET_SYNC', 'ajoutes=1;remplaces=0;supprimes=1;conflits=1;ignores=0']);
+  });
+
+  it('a record deleted here and still in a package comes back; the marker stays', async () => {
+    const record = await writeRecord(SOINS, { patient_nom: 'Revient' }, 'u');
+    await deleteRecords(SOINS, [record.id], 'u');
+    await importSyncPackage(JSON.stringify({ tables: { [SOINS]: [record] }, tombstones: [] }), 'u');
+    expect(await (await getDatabase()).get(SOINS, record.id)).toEqual(record);
+    expect((await readTombstones()).map((t) => t.id)).toEqual([record.id]);
+  });
+
+  it('keeps every valid record of a package that also holds junk', async () => {
+    const valid = { id: 'ok-1', version_enregistrement: 1, nom: 'Bon' };
+    const text = JSON.stringify({
+      tables: { [SOINS]: [valid, { nom: 'sans id' }, 42, null, { id: '' }], [AUTRE]: 'pas une liste', comptes: [{ id: 'pirate', role: 'proprietaire' }] },
+      tombstones: [7, null, { table: SOINS }, { table: 'comptes', id: 'x' }],
+    });
+    const result = (await importSyncPackage(text, 'u'))!;
+    expect(result).toMatchObject({ ajoutes: 1, supprimes: 0, ignores: 4 });
+    expect(importMessage(result)).toContain('4 élément(s) sans identifiant ignoré(s).');
+    const db = await getDatabase();
+    expect(await db.get(SOINS, 'ok-1')).toEqual(valid);
+    expect(await db.getAll('comptes')).toEqual([]);
+  });
+
+  it.each([['not JSON', '{"tables":'], ['a list', '[]'], ['no tables nor markers', '{"a":1}'], ['empty', '']])(
+    '%s is not a package',
+    async (_, text) => {
+      expect(await importSyncPackage(text, 'u')).toBeNull();
+    },
+  );
+
+  it.each([
+    ['local', 'CONFLIT_RESOLU_LOCAL', 'Local', 'version locale conservée'],
+    ['distant', 'CONFLIT_RESOLU_DISTANT', 'Distant', 'version distante appliquée'],
+  ] as const)('resolving with %s stores above both versions and journals it', async (choice, action, nom, shown) => {
+    const local = await writeRecord(SOINS, { patient_nom: 'Local' }, 'u');
+    const conflict: SyncConflict = { table: SOINS, id: local.id, local, distant: { ...local, patient_nom: 'Distant' }, source: 'paquet' };
+    const { message } = await resolvePackageConflict(conflict, choice, 'chef');
+    expect(message).toBe(`Conflit résolu sur ${local.id.slice(0, 10)} (${shown}).`);
+    const stored = (await (await getDatabase()).get(SOINS, local.id)) as Record;
+    expect([stored.patient_nom, stored.version_enregistrement]).toEqual([nom, 2]);
+    expect(stored.op_uuid).not.toBe(local.op_uuid);
+    const last = (await journalEntries()).at(-1)!;
+    expect([last.utilisateur, last.action, last.cible, last.details]).toEqual(['chef', action, `${SOINS}:${local.id}`, 'version=2']);
+  });
+});

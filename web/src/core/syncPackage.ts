@@ -1,0 +1,138 @@
+import { MODULES } from './catalogue';
+import { randomUuid } from './crypto';
+import { getDatabase, inTransaction, JOURNAL_STORE } from './db';
+import { appendAuditEntry } from './journal';
+import { applyTombstones, readTombstones } from './store';
+import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
+import type { Tombstone } from './tombstones';
+
+/** The exchange file: every record but practice ones, and the deletion markers. */
+export interface SyncPackage {
+  version_format: 1;
+  genere_le: string;
+  tables: { [table: string]: unknown[] };
+  tombstones: Tombstone[];
+}
+
+export const INVALID_PACKAGE_MESSAGE = 'Fichier de synchronisation invalide.';
+
+export async function buildSyncPackage(now = new Date()): Promise<SyncPackage> {
+  const db = await getDatabase();
+  const [lists, tombstones] = await Promise.all([
+    Promise.all(MODULES.map((m) => db.getAll(m.table))),
+    readTombstones(),
+  ]);
+  const tables: SyncPackage['tables'] = {};
+  MODULES.forEach((m, i) => {
+    tables[m.table] = (lists[i] as { est_formation?: unknown }[]).filter((r) => r.est_formation !== true);
+  });
+  return { version_format: 1, genere_le: now.toISOString(), tables, tombstones };
+}
+
+export function syncPackageFileName(now = new Date()): string {
+  return `sync-csc-${now.getTime()}.json`;
+}
+
+export interface ImportResult {
+  ajoutes: number;
+  remplaces: number;
+  supprimes: number;
+  conflits: SyncConflict[];
+  /** Entries that cannot be records (no text id, not an object): left out. */
+  ignores: number;
+}
+
+function isIncomingRecord(value: unknown): value is SyncRecord {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const id = (value as { id?: unknown }).id;
+  return typeof id === 'string' && id !== '';
+}
+
+function packageMembers(text: string): { tables: { [table: string]: unknown }; tombstones: unknown[] } | null {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return null;
+  const { tables, tombstones } = parsed as { tables?: unknown; tombstones?: unknown };
+  const tablesOk = typeof tables === 'object' && tables !== null && !Array.isArray(tables);
+  if (!tablesOk && !Array.isArray(tombstones)) return null;
+  return {
+    tables: tablesOk ? (tables as { [table: string]: unknown }) : {},
+    tombstones: Array.isArray(tombstones) ? tombstones : [],
+  };
+}
+
+/** Stores the module's new and newer records as they came, in one transaction. */
+async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajoutes: number; remplaces: number; conflits: SyncConflict[] }> {
+  return inTransaction([table], async (tx) => {
+    const store = tx.objectStore(table);
+    const local = (await store.getAll()) as SyncRecord[];
+    const { ajoutes, remplaces, conflits } = mergeIncomingTable(local, incoming, table);
+    await Promise.all([...ajoutes, ...remplaces].map((record) => store.put(record)));
+    return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };
+  });
+}
+
+/**
+ * Applies a package's deletion markers, then merges its records module by module.
+ * Not atomic on purpose: what one step stored stays stored when a later one fails.
+ * Returns null when the text is not a package.
+ */
+export async function importSyncPackage(text: string, user: string): Promise<ImportResult | null> {
+  const members = packageMembers(text);
+  if (!members) return null;
+  const result: ImportResult = { ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [], ignores: 0 };
+  if (members.tombstones.length > 0) result.supprimes = await applyTombstones(members.tombstones, user);
+  for (const module of MODULES) {
+    const list = members.tables[module.table];
+    if (!Array.isArray(list)) continue;
+    const records = list.filter(isIncomingRecord);
+    result.ignores += list.length - records.length;
+    const merged = await mergeModule(module.table, records);
+    result.ajoutes += merged.ajoutes;
+    result.remplaces += merged.remplaces;
+    result.conflits.push(...merged.conflits);
+  }
+  const details = `ajoutes=${result.ajoutes};remplaces=${result.remplaces};supprimes=${result.supprimes};conflits=${result.conflits.length};ignores=${result.ignores}`;
+  await appendAuditEntry(user, 'IMPORT_PAQUET_SYNC', 'sync_locale', details);
+  return result;
+}
+
+export function importMessage(result: ImportResult): string {
+  const base = `Synchronisation : ${result.ajoutes} ajouté(s), ${result.remplaces} mis à jour, ${result.supprimes} supprimé(s), ${result.conflits.length} conflit(s) à arbitrer.`;
+  return result.ignores > 0 ? `${base} ${result.ignores} élément(s) sans identifiant ignoré(s).` : base;
+}
+
+export function exportMessage(tombstones: number, serviceMessage: string): string {
+  return `Paquet de synchronisation exporté (incluant ${tombstones} suppression(s)). ${serviceMessage}`;
+}
+
+/**
+ * Keeps one side of a package conflict on the main device: stored above both versions
+ * with a fresh operation id, and journaled in the same transaction.
+ */
+export async function resolvePackageConflict(
+  conflict: SyncConflict,
+  choice: 'local' | 'distant',
+  user: string,
+  now = new Date(),
+): Promise<{ version: number; message: string }> {
+  const version = resolvedVersion(conflict);
+  const kept = {
+    ...(choice === 'local' ? conflict.local : conflict.distant),
+    id: conflict.id,
+    version_enregistrement: version,
+    op_uuid: randomUuid(),
+    modifie_le: now.toISOString(),
+  };
+  const action = choice === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT';
+  await inTransaction([conflict.table, JOURNAL_STORE], async (tx) => {
+    await tx.objectStore(conflict.table).put(kept);
+    await appendAuditEntry(user, action, `${conflict.table}:${conflict.id}`, `version=${version}`, tx);
+  });
+  const shown = choice === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  return { version, message: `Conflit résolu sur ${conflict.id.slice(0, 10)} (${shown}).` };
+}

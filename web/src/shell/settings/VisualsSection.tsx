@@ -1,0 +1,81 @@
+import type { OrganisationProfile } from '../profile';
+import { imageForDocuments } from './scaleImage';
+import type { SectionProps } from './sectionTypes';
+
+interface VisualLine {
+  image: 'logoDataUrl' | 'signatureDataUrl' | 'cachetDataUrl';
+  flag: 'afficherLogo' | 'apposerSignature' | 'apposerCachet';
+  importLabel: string;
+  flagLabel: string;
+  alt: string;
+  maxWidth: number;
+  testId: string;
+}
+
+const LINES: readonly VisualLine[] = [
+  { image: 'logoDataUrl', flag: 'afficherLogo', importLabel: 'Importer mon logo', flagLabel: 'Afficher mon logo sur les PDF', alt: 'Aperçu logo', maxWidth: 80, testId: 'logo' },
+  { image: 'signatureDataUrl', flag: 'apposerSignature', importLabel: 'Importer ma signature', flagLabel: 'Apposer ma signature', alt: 'Aperçu signature', maxWidth: 80, testId: 'signature' },
+  { image: 'cachetDataUrl', flag: 'apposerCachet', importLabel: 'Importer mon cachet', flagLabel: 'Apposer mon cachet', alt: 'Aperçu cachet', maxWidth: 44, testId: 'cachet' },
+];
+
+export function VisualsSection({ shell, show }: SectionProps) {
+  const profile = shell.profile;
+  const save = (patch: Partial<OrganisationProfile>, message?: string) =>
+    void shell.saveProfile({ ...profile, ...patch }, message).then((r) => show(r.message));
+
+  const importImage = async (line: VisualLine, input: HTMLInputElement) => {
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file) return;
+    const url = await imageForDocuments(file);
+    if (!url) return show('Impossible de charger ce fichier image.');
+    save({ [line.image]: url, [line.flag]: true }, 'Visuel importé et activé pour vos documents A4.');
+  };
+
+  return (
+    <section class="kuvela-card kuvela-settings-card" data-testid="param-visuels" aria-labelledby="titre-param-visuels">
+      <h3 id="titre-param-visuels">Logo, signature et cachet client sur vos documents A4 (UNI-17)</h3>
+      {LINES.map((line) => (
+        <div class="kuvela-visual-line" key={line.image}>
+          <label class="kuvela-btn kuvela-file-btn">
+            {line.importLabel}
+            <input
+              type="file"
+              class="kuvela-sr-only"
+              accept="image/png,image/jpeg,image/webp"
+              data-testid={`input-importer-${line.testId}`}
+              onChange={(e) => void importImage(line, e.currentTarget)}
+            />
+          </label>
+          <label class="kuvela-check">
+            <input
+              type="checkbox"
+              data-testid={`case-${line.testId}`}
+              checked={profile[line.flag]}
+              onChange={(e) => save({ [line.flag]: e.currentTarget.checked })}
+            />
+            {line.flagLabel}
+          </label>
+          {profile[line.image] && (
+            <img class="kuvela-visual-thumb" src={profile[line.image]} alt={line.alt} style={{ maxWidth: `${line.maxWidth}px` }} />
+          )}
+        </div>
+      ))}
+      <div class="kuvela-actions">
+        <button
+          type="button"
+          class="kuvela-btn"
+          data-testid="btn-retour-manuscrit"
+          onClick={() =>
+            save(
+              { apposerSignature: false, apposerCachet: false },
+              'Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.',
+            )
+          }
+        >
+          Retour au manuscrit
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,53 @@
+import {
+  buildSyncPackage,
+  exportMessage,
+  importMessage,
+  importSyncPackage,
+  INVALID_PACKAGE_MESSAGE,
+  resolvePackageConflict,
+  syncPackageFileName,
+  type SyncConflict,
+} from '../../core';
+import { saveJsonFile } from './fileText';
+import { announcePackageMessage } from './packageMessages';
+
+export async function exportSyncPackage(): Promise<string> {
+  try {
+    const pack = await buildSyncPackage();
+    const saved = await saveJsonFile(syncPackageFileName(), JSON.stringify(pack, null, 2));
+    return saved.ok ? exportMessage(pack.tombstones.length, saved.message) : saved.message;
+  } catch {
+    return "Échec de l'export du paquet de synchronisation.";
+  }
+}
+
+/** Merges a package's text and hands its conflicts on; resolves with the message to show. */
+export async function importSyncPackageText(
+  text: string,
+  user: string,
+  queueConflicts: (conflicts: SyncConflict[]) => void,
+): Promise<string> {
+  try {
+    const result = await importSyncPackage(text, user);
+    if (!result) return INVALID_PACKAGE_MESSAGE;
+    queueConflicts(result.conflits);
+    return importMessage(result);
+  } catch {
+    return INVALID_PACKAGE_MESSAGE;
+  }
+}
+
+/** Stores the chosen side of a package conflict; false (with a message shown) when that failed. */
+export async function resolveQueuedPackageConflict(
+  conflict: SyncConflict,
+  choice: 'local' | 'distant',
+  user: string,
+): Promise<boolean> {
+  try {
+    announcePackageMessage((await resolvePackageConflict(conflict, choice, user)).message);
+    return true;
+  } catch {
+    announcePackageMessage(`Échec de la résolution du conflit sur ${conflict.id.slice(0, 10)} : la fiche locale est inchangée.`);
+    return false;
+  }
+}

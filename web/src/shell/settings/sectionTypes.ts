@@ -1,0 +1,7 @@
+import type { ShellApi } from '../context';
+
+export interface SectionProps {
+  shell: ShellApi;
+  /** Shows a result in the screen's message box. */
+  show(message: string): void;
+}
