@@ -18,7 +18,7 @@ describe('practice records', () => {
 
     expect((await journalEntries()).map((e) => e.cible)).toEqual([`${table}:real`]);
     expect(await readTombstones()).toEqual([]);
-    expect((await countRecords())[MODULES[0]!.id]).toBe(1);
+    expect((await countRecords())?.[MODULES[0]!.id]).toBe(1);
     expect(withoutPracticeRecords(await readRecords(table)).map((r) => r.id)).toEqual(['real']);
   });
 });

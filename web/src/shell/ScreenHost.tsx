@@ -1,7 +1,7 @@
 import { TeamScreen } from '../team';
 import { UpdateCentre } from '../updates';
 import { JournalScreen, ModuleWorkspace } from '../workspace';
-import { useShell } from './context';
+import { useShell } from './contract';
 import { Dashboard } from './Dashboard';
 import { AboutPlace, HelpPlace, TrainingPlace } from './help';
 import { ScreenMap, type ScreenId } from './screenMap';

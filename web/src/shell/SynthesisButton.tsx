@@ -4,7 +4,7 @@ import { useState } from 'preact/hooks';
 import { MODULES, readRecords, type RecordValues } from '../core';
 import { PreviewViewer, synthesisReport, type PreviewRequest } from '../documents';
 import { Icon } from '../ui';
-import { useShell } from './context';
+import { useShell } from './contract';
 
 export function SynthesisButton() {
   const api = useShell();

@@ -2,7 +2,7 @@
 
 import { MODULES } from '../../core';
 import { TrainingScreen } from '../../documents';
-import { useShell } from '../context';
+import { useShell } from '../contract';
 import { AboutScreen } from './AboutScreen';
 import { HelpScreen } from './HelpScreen';
 

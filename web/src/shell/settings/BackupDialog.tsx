@@ -12,7 +12,7 @@ import {
   type BackupPayload,
 } from '../../core';
 import { useDialogFocus } from '../../team/conflicts';
-import { useShell } from '../context';
+import { useShell } from '../contract';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 import { saveJsonFile } from './fileText';
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { SyncConflict } from '../../core';
-import { useShell } from '../context';
+import { useShell } from '../contract';
 import { chosenFileText } from './fileText';
 import { exportSyncPackage, importSyncPackageText } from './packageActions';
 import { onPackageMessage } from './packageMessages';

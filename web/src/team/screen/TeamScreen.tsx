@@ -13,7 +13,7 @@ import {
 } from '../../bridge';
 import { appendAuditEntry } from '../../core';
 import { countryByCode } from '../../shell/profile';
-import { useShell } from '../../shell/context';
+import { useShell } from '../../shell/contract';
 import { SyncPackagePanel } from '../../shell/settings';
 import { Icon } from '../../ui';
 import type { TeamAccount } from '../accounts';
