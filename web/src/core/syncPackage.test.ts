@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES } from './catalogue';
 import { getDatabase } from './db';
+import { countModuleRecords } from './recordCounts';
 import { deleteRecords, readTombstones, writeRecord, type Record } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import { buildSyncPackage, importMessage, importSyncPackage, resolvePackageConflict } from './syncPackage';
@@ -52,6 +53,14 @@ describe('mergeIncomingTable', () => {
 });
 
 describe('exchange packages', () => {
+  it('records brought in by a package are in the kept counts', async () => {
+    await writeRecord(SOINS, { patient_nom: 'Déjà là' }, 'u');
+    expect((await countModuleRecords())[SOINS]).toBe(1);
+    const pack = { tables: { [SOINS]: [{ id: 'n1', version_enregistrement: 1 }, { id: 'n2', version_enregistrement: 1 }] }, tombstones: [] };
+    await importSyncPackage(JSON.stringify(pack), 'u');
+    expect((await countModuleRecords())[SOINS]).toBe(3);
+  });
+
   it('importing a package just exported from the same device changes nothing', async () => {
     await writeRecord(SOINS, { patient_nom: 'Un' }, 'u');
     await writeRecord(AUTRE, { x: 'Deux' }, 'u');

@@ -1,7 +1,8 @@
 import { MODULES } from './catalogue';
 import { randomUuid } from './crypto';
-import { getDatabase, inTransaction, JOURNAL_STORE } from './db';
+import { getDatabase, inTransaction, JOURNAL_STORE, META_STORE } from './db';
 import { appendAuditEntry } from './journal';
+import { dropCountsIn } from './recordCounts';
 import { applyTombstones, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
@@ -67,11 +68,13 @@ function packageMembers(text: string): { tables: { [table: string]: unknown }; t
 
 /** Stores the module's new and newer records as they came, in one transaction. */
 async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajoutes: number; remplaces: number; conflits: SyncConflict[] }> {
-  return inTransaction([table], async (tx) => {
+  return inTransaction([table, META_STORE], async (tx) => {
     const store = tx.objectStore(table);
     const local = (await store.getAll()) as SyncRecord[];
     const { ajoutes, remplaces, conflits } = mergeIncomingTable(local, incoming, table);
     await Promise.all([...ajoutes, ...remplaces].map((record) => store.put(record)));
+    // Records came in without going through the counted writes: the dashboard counts again.
+    if (ajoutes.length + remplaces.length > 0) await dropCountsIn(tx);
     return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };
   });
 }
