@@ -1,12 +1,12 @@
 import { useState } from 'preact/hooks';
 import {
   readOrientationPrefs,
-  recommendedOrientations,
+  recommendedOrientation,
   resetOrientationPrefs,
   saveOrientation,
   type DocumentKind,
   type Orientation,
-} from './orientation';
+} from '../../documents';
 import type { SectionProps } from './sectionTypes';
 
 const ROWS: readonly { kind: DocumentKind; label: string; confirmation: string }[] = [
@@ -41,7 +41,6 @@ function Selector({ value, recommended, prefix, onChange }: { value: Orientation
 
 export function OrientationSection({ show }: SectionProps) {
   const [prefs, setPrefs] = useState(readOrientationPrefs);
-  const recommended = recommendedOrientations();
   return (
     <section
       class="kuvela-card kuvela-settings-card"
@@ -59,7 +58,7 @@ export function OrientationSection({ show }: SectionProps) {
             <strong>{row.label}</strong>
             <Selector
               value={prefs[row.kind]}
-              recommended={recommended[row.kind]}
+              recommended={recommendedOrientation(row.kind)}
               prefix={`param-orientation-${row.kind}`}
               onChange={(o) => {
                 setPrefs(saveOrientation(row.kind, o));
