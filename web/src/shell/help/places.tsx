@@ -20,10 +20,12 @@ export function HelpPlace() {
       profile={api.profile}
       openModule={api.openModule}
       openTraining={() => api.openScreen('formation')}
+      openUpdates={() => api.openScreen('mises_a_jour')}
     />
   );
 }
 
 export function AboutPlace() {
-  return <AboutScreen />;
+  const api = useShell();
+  return <AboutScreen openUpdates={() => api.openScreen('mises_a_jour')} />;
 }

@@ -1,5 +1,6 @@
 import { useState } from 'preact/hooks';
 import { clearSamples, generateSamples } from '../../core';
+import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
 import { chosenFileText } from './fileText';
@@ -64,6 +65,10 @@ export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps)
       <div class="kuvela-actions kuvela-settings-buttons">
         <button type="button" class="kuvela-btn" data-testid="btn-reset-reglages-form" onClick={() => apply(defaultDisplayPrefs(phone))}>
           {phone ? 'Rétablir (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
+        </button>
+        <button type="button" class="kuvela-btn" data-testid="param-ouvrir-mises-a-jour" onClick={() => shell.openScreen('mises_a_jour')}>
+          Mises à jour & Nouveautés
+          <UpdateReminderDot />
         </button>
         <button type="button" class="kuvela-btn kuvela-btn-primary" data-testid="btn-exporter-sauvegarde" onClick={() => openBackup('exporter')}>
           Exporter sauvegarde AES-256-GCM
