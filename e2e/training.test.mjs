@@ -150,7 +150,8 @@ describe('evaluations and titles', () => {
   it('marks a failed attempt, then passes and saves the certificate as a PDF', async () => {
     await click('nav-formation');
     await (await byTestId('ecran-formation')).waitForDisplayed();
-    assert.match(await text('carte-formation-module1'), /Fiches d'entraînement créées : 1/);
+    // The practice figures are read after the screen shows.
+    await waitForText('carte-formation-module1', "Fiches d'entraînement créées : 1");
     await app.screenshot(`${ARTIFACTS}training-screen-wide.png`);
 
     await passQuiz('module1', 3);
