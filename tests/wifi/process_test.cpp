@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -127,12 +128,37 @@ TEST_F(ProcessTest, StateFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     std::uint16_t port = start(server);
     if (port == 0) GTEST_SKIP() << "strace cannot trace here";
     ASSERT_FALSE(signIn(port).empty());
+    // The state file is written after the answer: give it time before the server goes.
+    auto renamedInTrace = [&] {
+      std::ifstream partial(trace);
+      for (std::string line; std::getline(partial, line);) {
+        if (line.find("rename") != std::string::npos && line.find("wifi_state.json") != std::string::npos) return true;
+      }
+      return false;
+    };
+    for (int wait = 0; wait < 100 && !renamedInTrace(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   std::ifstream log(trace);
   std::map<std::string, std::vector<std::string>> callsByThread;
+  // A call that another thread interrupts is traced in two lines:
+  // "call(... <unfinished ...>" and later "<... call resumed>...) = result".
+  std::map<std::string, std::string> unfinished;
+  const std::string cut = " <unfinished ...>";
   for (std::string line; std::getline(log, line);) {
     auto space = line.find(' ');
-    callsByThread[line.substr(0, space)].push_back(line.substr(space + 1));
+    std::string thread = line.substr(0, space);
+    // strace pads the process id column: the call starts after the padding.
+    std::string call = line.substr(std::min(line.find_first_not_of(' ', space), line.size()));
+    if (call.size() > cut.size() && call.compare(call.size() - cut.size(), cut.size(), cut) == 0) {
+      unfinished[thread] = call.substr(0, call.size() - cut.size());
+      continue;
+    }
+    if (auto resumed = call.find(" resumed>"); call.rfind("<... ", 0) == 0 && resumed != std::string::npos) {
+      call = unfinished[thread] + call.substr(resumed + 9);
+    }
+    callsByThread[thread].push_back(call);
   }
   const std::regex open(R"re(^openat\(AT_FDCWD, "([^"]+)", ([A-Z_|]+).*\)\s+= (\d+)$)re");
   const std::regex fsync(R"re(^fsync\((\d+)\)\s+= 0$)re");
