@@ -132,7 +132,8 @@ TEST_F(ProcessTest, StateFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     auto renamedInTrace = [&] {
       std::ifstream partial(trace);
       for (std::string line; std::getline(partial, line);) {
-        if (line.find("rename") != std::string::npos && line.find("wifi_state.json") != std::string::npos) return true;
+        if (line.find("rename") != std::string::npos && line.find("wifi_state.json") != std::string::npos)
+          return true;
       }
       return false;
     };
