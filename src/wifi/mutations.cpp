@@ -181,11 +181,6 @@ Json pullMutations(WifiRuntime& runtime) {
                  {"invitations_maj", state.invitationsChanged ? state.invitations : Json(nullptr)},
                  {"sessions", activeSessions(state)},
                  {"revision", state.revision}};
-  // What was handed over is no longer replayed over the owner's next snapshot,
-  // so that snapshot must be taken in full even when its text is unchanged.
-  if (!answer["mutations"].empty() || state.accountsChanged || state.invitationsChanged) {
-    state.publishedDigest.clear();
-  }
   state.accountsChanged = false;
   state.invitationsChanged = false;
   return answer;
