@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "wifi/credentials.hpp"
 #include "wifi/record_lists.hpp"
 #include "wifi/session_rules.hpp"
 
@@ -49,7 +48,6 @@ void releaseInBackground(Json value) {
 
 Json applySnapshot(WifiState& state, Json snapshot) {
   Json replaced;
-  state.publishedDigest.clear();
   if (!snapshot.is_object()) return replaced;
   if (snapshot.contains("app_nom") && snapshot["app_nom"].is_string()) state.app_nom = snapshot["app_nom"];
   if (snapshot.contains("app_version") && snapshot["app_version"].is_string()) {
@@ -86,16 +84,6 @@ Json applySnapshot(WifiState& state, Json snapshot) {
 }
 
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson) {
-  // The revision is the collaborators' entity tag: keeping it for a snapshot
-  // already held lets an idle phone's refresh be answered without a body, and
-  // spares the parse of several megabytes.
-  std::string digest = sha256Hex(snapshotJson);
-  {
-    std::lock_guard lock(runtime.mutex);
-    if (digest == runtime.state.publishedDigest) {
-      return {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
-    }
-  }
   std::string error;
   auto snapshot = parseJson(snapshotJson, &error);
   if (!snapshot) return {false, nullptr, "Snapshot JSON invalide : " + error};
@@ -104,7 +92,6 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   {
     std::lock_guard lock(runtime.mutex);
     replaced = applySnapshot(runtime.state, std::move(*snapshot));
-    runtime.state.publishedDigest = std::move(digest);
     result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
   }
   releaseInBackground(std::move(replaced));

@@ -52,10 +52,6 @@ struct WifiState {
   // snapshot request sends all of them.
   std::optional<std::string> tablesText;
 
-  // SHA-256 of the last snapshot text the owner published: the owner publishes
-  // every two seconds, and an identical text leaves everything as it is.
-  std::string publishedDigest;
-
   std::int64_t now() const { return clock(); }
   void tablesChanged() { tablesText.reset(); }
 };

@@ -15,7 +15,6 @@
 #include "wifi/messages.hpp"
 #include "wifi/server.hpp"
 #include "wifi/sign_in.hpp"
-#include "wifi/snapshot.hpp"
 #include "wifi/state_file.hpp"
 
 namespace kuvela::wifi {
@@ -267,23 +266,6 @@ TEST_F(ConditionalSnapshotTest, AMatchingEntityTagGetsNotModifiedWithoutABody) {
   EXPECT_EQ(changed.status, 200);
   EXPECT_NE(changed.header("ETag"), etag);
   EXPECT_EQ(changed.json()["tables"]["pharmacie"].size(), 1u);
-}
-
-TEST_F(ConditionalSnapshotTest, PublishingTheSameSnapshotAgainKeepsTheTag) {
-  Json snapshot = teamSnapshot(kStartMs);
-  startWith(snapshot);
-  std::string token = signIn("awa");
-  ASSERT_TRUE(updateSnapshot(runtime, snapshot.dump()).ok);
-  std::string etag = get(port, "/api/wifi/snapshot", token).header("ETag");
-
-  ASSERT_TRUE(updateSnapshot(runtime, snapshot.dump()).ok);
-  EXPECT_EQ(get(port, "/api/wifi/snapshot", token).header("ETag"), etag);
-
-  snapshot["tables"]["pharmacie"] = Json::array({{{"id", "p9"}}});
-  ASSERT_TRUE(updateSnapshot(runtime, snapshot.dump()).ok);
-  auto changed = get(port, "/api/wifi/snapshot", token);
-  EXPECT_NE(changed.header("ETag"), etag);
-  EXPECT_EQ(changed.json()["tables"]["pharmacie"][0]["id"], "p9");
 }
 
 }  // namespace
