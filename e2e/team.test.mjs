@@ -70,10 +70,17 @@ async function readQrCode(app, h, name) {
   await app.browser.execute(() =>
     document.querySelector('[data-testid="qr-invitation-wifi"]').scrollIntoView({ block: 'center' }),
   );
-  await h.settle();
   const window = path.join(artifacts, `${name}.png`);
-  await app.screenshot(window);
-  return execFileSync('zbarimg', ['--quiet', '--raw', window], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  // After a window resize the layout may still be settling: read again until the code is whole.
+  for (let attempt = 1; ; attempt++) {
+    await h.settle();
+    await app.screenshot(window);
+    try {
+      return execFileSync('zbarimg', ['--quiet', '--raw', window], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+    } catch (error) {
+      if (attempt === 5) throw error;
+    }
+  }
 }
 
 async function fillConsultation(page, patient) {
