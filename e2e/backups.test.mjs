@@ -7,37 +7,19 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { DATABASE, ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 const PIN = '482915';
 const PASS = 'phrase-de-test-2026';
 const SOINS = 'consultations_soins';
-const DATABASE = 'kuvela_com_kuvela_centre_soins';
 
 function helpers(app) {
   const browser = app.browser;
-  const tid = (id) => browser.$(`[data-testid="${id}"]`);
   const h = {
-    tid,
-    async waitFor(id, timeout = 20000) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout });
-      return el;
-    },
-    async click(id) {
-      const el = await tid(id);
-      await el.waitForClickable({ timeout: 20000 });
-      await el.click();
-    },
-    async type(id, text) {
-      const el = await h.waitFor(id);
-      await el.setValue(text);
-    },
-    text: async (id) => (await tid(id)).getText(),
+    ...ui(() => browser),
     /** The settings message without its "Fermer" button. */
-    message: async () => (await (await tid('message-parametres')).getText()).replace(/\s*Fermer$/, ''),
-    settle: () =>
-      browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250)))),
+    message: async () => (await h.text('message-parametres')).replace(/\s*Fermer$/, ''),
     /** Hands a file to a chooser as a person choosing it would. */
     choose: (id, name, text) =>
       browser.execute(
@@ -53,21 +35,7 @@ function helpers(app) {
         text,
       ),
     /** Every row of one object store. */
-    rows: (store) =>
-      browser.executeAsync(
-        (name, storeName, done) => {
-          const open = indexedDB.open(name);
-          open.onsuccess = () => {
-            const request = open.result.transaction(storeName).objectStore(storeName).getAll();
-            request.onsuccess = () => {
-              open.result.close();
-              done(request.result);
-            };
-          };
-        },
-        DATABASE,
-        store,
-      ),
+    rows: (store) => h.readStore(store),
     put: (store, row) =>
       browser.executeAsync(
         (name, storeName, value, done) => {

@@ -7,6 +7,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
 const HOSTILE = '<img src=x onerror=window.__pwned=1></td><script>window.__pwned=2</script>';
@@ -15,31 +16,7 @@ const LONG_NOTE = Array.from({ length: 30 }, (_, i) => `mot${String(i).padStart(
 let app;
 let browser;
 
-const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
-const text = async (id) => (await byTestId(id)).getText();
-
-async function click(id) {
-  const element = await byTestId(id);
-  await element.waitForClickable();
-  await element.click();
-}
-
-async function typeInto(id, content) {
-  const input = await byTestId(id);
-  await input.waitForDisplayed();
-  await input.click();
-  await browser.keys(['Control', 'a']);
-  await browser.keys('Backspace');
-  if (content !== '') await input.addValue(content);
-}
-
-async function waitText(id, pattern, timeout = 20000) {
-  await browser.waitUntil(async () => pattern.test(await text(id).catch(() => '')), {
-    timeout,
-    timeoutMsg: `${id} never matched ${pattern}`,
-  });
-  return text(id);
-}
+const { tid: byTestId, text, click, typeInto, waitText } = ui(() => browser);
 
 function pdfInfo(file) {
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });

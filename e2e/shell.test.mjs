@@ -5,49 +5,25 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 const PIN = '482915';
 const START_REASON = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
 
 function helpers(browser) {
-  const tid = (id) => browser.$(`[data-testid="${id}"]`);
+  const steps = ui(() => browser);
   return {
-    tid,
-    async waitFor(id, timeout = 20000) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout });
-      return el;
-    },
-    async click(id) {
-      const el = await tid(id);
-      await el.waitForClickable({ timeout: 10000 });
-      await el.click();
-    },
-    async type(id, text) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout: 10000 });
-      await el.setValue(text);
-    },
-    /** Lets the window paint the last change before a screenshot. */
-    settle: () =>
-      browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250)))),
+    ...steps,
     theme: () => browser.execute(() => document.documentElement.getAttribute('data-theme')),
-    visible: async (id) => (await tid(id)).isDisplayed(),
-    text: async (id) => (await tid(id)).getText(),
     back: () => browser.execute(() => window.dispatchEvent(new Event('kuvela-back'))),
-    journal: () =>
-      browser.executeAsync((done) => {
-        const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
-        open.onerror = () => done({ error: String(open.error) });
-        open.onsuccess = () => {
-          const request = open.result.transaction('journal').objectStore('journal').getAll();
-          request.onsuccess = () => {
-            done(request.result.map((e) => ({ utilisateur: e.utilisateur, action: e.action, cible: e.cible, details: e.details })));
-            open.result.close();
-          };
-        };
-      }),
+    journal: async () =>
+      (await steps.readStore('journal')).map((e) => ({
+        utilisateur: e.utilisateur,
+        action: e.action,
+        cible: e.cible,
+        details: e.details,
+      })),
   };
 }
 

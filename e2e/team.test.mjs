@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
 import { startPhone } from './lib/phone.mjs';
+import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 mkdirSync(artifacts, { recursive: true });
@@ -16,40 +17,9 @@ const OWNER_PIN = '482915';
 const SOINS = 'consultations_soins';
 
 function ownerHelpers(browser) {
-  const tid = (id) => browser.$(`[data-testid="${id}"]`);
-  return {
-    tid,
-    async waitFor(id, timeout = 20000) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout });
-      return el;
-    },
-    async click(id) {
-      const el = await tid(id);
-      await el.waitForClickable({ timeout: 10000 });
-      await el.click();
-    },
-    async type(id, value) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout: 10000 });
-      await el.setValue(value);
-    },
-    text: async (id) => (await tid(id)).getText(),
-    settle: () =>
-      browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250)))),
-    /** Every entry of one store of the owner's database. */
-    store: (name) =>
-      browser.executeAsync((storeName, done) => {
-        const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
-        open.onsuccess = () => {
-          const all = open.result.transaction(storeName).objectStore(storeName).getAll();
-          all.onsuccess = () => {
-            done(all.result);
-            open.result.close();
-          };
-        };
-      }, name),
-  };
+  const steps = ui(() => browser);
+  /** Every entry of one store of the owner's database. */
+  return { ...steps, store: steps.readStore };
 }
 
 /** Waits for the owner's message box to start with the text, and gives it back whole. */

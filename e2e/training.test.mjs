@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
 const LEARNER = 'Awa Loemba';
@@ -15,44 +16,10 @@ const RIGHT = [0, 1, 1, 0, 1];
 let app;
 let browser;
 
-const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
-const text = async (id) => (await byTestId(id)).getText();
-const shown = async (id) => (await byTestId(id)).isExisting();
+const { tid: byTestId, text, shown, click, typeInto, waitText: waitForText, rowCount, readStore } = ui(() => browser);
 
-async function click(id) {
-  const element = await byTestId(id);
-  await element.waitForClickable();
-  await element.click();
-}
-
-async function typeInto(id, content) {
-  const input = await byTestId(id);
-  await input.waitForDisplayed();
-  await input.click();
-  await browser.keys(['Control', 'a']);
-  await browser.keys('Backspace');
-  await input.addValue(content);
-}
-
-async function waitForText(id, expected, timeout = 10000) {
-  await browser.waitUntil(async () => (await shown(id)) && (await text(id)).includes(expected), {
-    timeout,
-    timeoutMsg: `"${id}" never showed "${expected}"`,
-  });
-}
-
-function rowCount(moduleId) {
-  return browser.execute((id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length, moduleId);
-}
-
-function journalLength() {
-  return browser.executeAsync((done) => {
-    const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
-    request.onsuccess = () => {
-      const count = request.result.transaction('journal').objectStore('journal').count();
-      count.onsuccess = () => setTimeout(() => done(count.result), 0);
-    };
-  });
+async function journalLength() {
+  return (await readStore('journal')).length;
 }
 
 async function dashboardFigures() {

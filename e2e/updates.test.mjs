@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const artifacts = path.join(here, 'artifacts');
@@ -75,30 +76,8 @@ describe('signed updates in the desktop window', () => {
   let served;
   let publicKey;
 
-  const tid = (id) => app.browser.$(`[data-testid="${id}"]`);
-  const click = async (id) => {
-    const el = await tid(id);
-    await el.waitForClickable({ timeout: 10000 });
-    await el.click();
-  };
-  const textOf = async (id, timeout = 30000) => {
-    const el = await tid(id);
-    await el.waitForExist({ timeout });
-    return el.getText();
-  };
-  const settle = () =>
-    app.browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 250))));
-  const storeRead = (store) =>
-    app.browser.executeAsync((name, done) => {
-      const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
-      open.onsuccess = () => {
-        const request = open.result.transaction(name).objectStore(name).getAll();
-        request.onsuccess = () => {
-          done(JSON.parse(JSON.stringify(request.result)));
-          open.result.close();
-        };
-      };
-    }, store);
+  const { tid, click, waitFor, settle, readStore: storeRead } = ui(() => app.browser);
+  const textOf = async (id, timeout = 30000) => (await waitFor(id, timeout)).getText();
   const updatesFolder = () => path.join(app.dataHome, 'KUVELA', 'updates');
 
   before(async () => {

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
 const M = 'module1';
@@ -11,47 +12,15 @@ const M = 'module1';
 let app;
 let browser;
 
-const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
-const text = async (id) => (await byTestId(id)).getText();
-const value = async (id) => (await byTestId(id)).getValue();
-
-// Clears as a user does (select all, delete), so the page sees every keystroke.
-async function typeInto(id, content) {
-  const input = await byTestId(id);
-  await input.waitForDisplayed();
-  await input.click();
-  await browser.keys(['Control', 'a']);
-  await browser.keys('Backspace');
-  if (content !== '') await input.addValue(content);
-}
-
-async function click(id) {
-  const element = await byTestId(id);
-  await element.waitForClickable();
-  await element.click();
-}
-
-async function clickText(selector, label) {
-  for (const element of await browser.$$(selector)) {
-    if ((await element.getText()).includes(label)) {
-      await element.click();
-      return;
-    }
-  }
-  throw new Error(`no "${selector}" shows "${label}"`);
-}
+const steps = ui(() => browser);
+const { tid: byTestId, text, value, click, typeInto, clickText } = steps;
 
 async function messageIs(expected) {
-  await browser.waitUntil(async () => (await text('message-info-module')).includes(expected), {
-    timeout: 5000,
-    timeoutMsg: `message "${expected}" never shown`,
-  });
+  await steps.waitText('message-info-module', expected, 5000);
 }
 
 /** Number of rows of the displayed list. */
-function rowCount() {
-  return browser.execute((id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length, M);
-}
+const rowCount = () => steps.rowCount(M);
 
 async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2000', statut }) {
   await click(`ajouter-${M}`);
@@ -63,16 +32,8 @@ async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2
   if (statut) await (await byTestId('champ-statut')).selectByVisibleText(statut);
 }
 
-/** Every journal entry in chain order, read from the page's own database. */
-function journalEntries() {
-  return browser.executeAsync((done) => {
-    const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
-    request.onsuccess = () => {
-      const all = request.result.transaction('journal').objectStore('journal').getAll();
-      all.onsuccess = () => setTimeout(() => done(all.result), 0);
-    };
-  });
-}
+/** Every journal entry, read from the page's own database. */
+const journalEntries = () => steps.readStore('journal');
 
 before(async () => {
   app = await startApp({ width: 1280, height: 900 });
