@@ -76,12 +76,13 @@ describe('catalogue', () => {
     expect(MODULES.map((m) => m.triDefaut.sens)).toEqual(['desc', 'desc', 'asc', 'desc', 'desc']);
   });
 
-  it('gives new references from the year and the last four digits of the clock', () => {
-    const at = new Date(2026, 10, 29, 9, 0, 0);
-    const digits = String(at.getTime()).slice(-4);
-    expect(generateReference('CON', at)).toBe(`CON-2026-${digits}`);
+  it('gives new references from the local year and the last four digits of the clock in milliseconds', () => {
+    const at = new Date('2026-11-29T08:17:43.256Z');
+    expect(generateReference('CON', at)).toBe('CON-2026-3256');
     // Ten seconds apart end in the same four digits: the reference repeats.
-    expect(generateReference('CON', new Date(at.getTime() + 10_000))).toBe(`CON-2026-${digits}`);
+    expect(generateReference('CON', new Date(at.getTime() + 10_000))).toBe('CON-2026-3256');
+    // 23:41 UTC on New Year's Eve is already the new year in the centre's zone (UTC+1).
+    expect(generateReference('CAI', new Date('2026-12-31T23:41:05.937Z'))).toBe('CAI-2027-5937');
     expect(moduleById('module5')!.champs[0]!.auto!()).toMatch(/^CAI-\d{4}-\d{4}$/);
     expect(moduleById('module3')!.champs[1]!.auto!()).toMatch(/^\d{2}\/\d{2}\/\d{4}$/);
   });

@@ -1,6 +1,6 @@
 import { cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { REASON_BACKGROUND, REASON_IDLE, useIdleLock } from './sessionLock';
+import { useIdleLock } from './sessionLock';
 
 function Probe({ active, lock }: { active: boolean; lock: (reason: string) => void }) {
   useIdleLock(active, lock, 0);
@@ -27,12 +27,13 @@ describe('inactivity lock', () => {
   it('locks within 15 s after 15 minutes without a pointer or key press', () => {
     const lock = vi.fn();
     render(<Probe active lock={lock} />);
-    vi.advanceTimersByTime(14 * MINUTE);
+    // The last key press falls between two whole minutes, so a check once a minute comes too late.
+    vi.advanceTimersByTime(14 * MINUTE + 7_000);
     window.dispatchEvent(new Event('keydown'));
-    vi.advanceTimersByTime(14 * MINUTE + 50_000);
+    vi.advanceTimersByTime(15 * MINUTE - 1);
     expect(lock).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(MINUTE);
-    expect(lock).toHaveBeenCalledWith(REASON_IDLE);
+    vi.advanceTimersByTime(15_000);
+    expect(lock).toHaveBeenCalledWith("Verrouillage automatique après 15 minutes d'inactivité.");
   });
 
   it('locks at once on return after 15 minutes in the background, not after a short absence', () => {
@@ -45,7 +46,7 @@ describe('inactivity lock', () => {
     setVisibility('hidden');
     vi.setSystemTime(Date.now() + 15 * MINUTE);
     setVisibility('visible');
-    expect(lock).toHaveBeenCalledWith(REASON_BACKGROUND);
+    expect(lock).toHaveBeenCalledWith('Verrouillage automatique après 15 minutes en arrière-plan.');
   });
 
   it('does nothing while the session is not open', () => {

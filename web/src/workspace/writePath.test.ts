@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   deleteRecords,
   readLatestAuditEntries,
@@ -85,7 +85,20 @@ describe('saving from a collaborator device', () => {
       est_formation: false,
     });
     expect(request.record!.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
-    expect(Date.parse(String(request.record!.modifie_le))).toBeGreaterThan(Date.parse('2026-01-02'));
+  });
+
+  describe('on the clock', () => {
+    beforeEach(() => vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-11-29T08:17:43.256Z') }));
+    afterEach(() => vi.useRealTimers());
+
+    it('stamps the change with the current instant, not the creation instant', async () => {
+      const { requests, remote } = remoteAnswering({ ok: true });
+      await saveRecord(collaborator(remote), { id: 'rec-1', code_soin: 'C' }, 3, previous);
+      expect(requests[0].record).toMatchObject({
+        cree_le: '2026-01-02T03:04:05.000Z',
+        modifie_le: '2026-11-29T08:17:43.256Z',
+      });
+    });
   });
 
   it('gives a new record an id, version 1 and a creation instant', async () => {
