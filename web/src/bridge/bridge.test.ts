@@ -45,6 +45,7 @@ afterEach(() => {
   delete scope.__KUVELA_INTERNALS__;
   delete scope.__KUVELA_MOBILE__;
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   vi.useRealTimers();
 });
 
@@ -230,7 +231,6 @@ describe('printHtmlDocument', () => {
     });
     expect(printed).toHaveBeenCalledOnce();
     expect(document.querySelector('iframe')).toBeNull();
-    vi.unstubAllGlobals();
   });
 });
 

@@ -35,11 +35,9 @@ describe('fitTextToWidth', () => {
     const el = titleElement(TITLE, 190);
     el.style.letterSpacing = '0.1em';
     fitTextToWidth(el, 10, 17);
-    const size = parseFloat(el.style.fontSize);
-    expect(size).toBeLessThan(17);
-    expect(size).toBeGreaterThanOrEqual(11.2);
+    // 0.4 px steps down from 17 px: 13.8 px still measures 191 px, 13.4 px measures 185 px.
+    expect(el.style.fontSize).toBe('13.4px');
     expect(el.style.letterSpacing).toBe('');
-    expect(el.scrollWidth).toBeLessThanOrEqual(190.5);
   });
 
   it('tightens the letters once the font reaches 11.2 px, then shrinks to the smallest size', () => {

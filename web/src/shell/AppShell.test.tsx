@@ -6,6 +6,7 @@ import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner } from './data';
 import { defaultProfile } from './profile';
+import { forgetViewMemory } from '../workspace/viewMemory';
 
 const back = () => window.dispatchEvent(new Event('kuvela-back'));
 const shown = (id: string) => screen.queryByTestId(id) !== null;
@@ -41,9 +42,13 @@ async function unlockAs(identifiant: string, pin: string) {
 beforeEach(async () => {
   localStorage.clear();
   sessionStorage.clear();
+  forgetViewMemory();
   await resetDatabase();
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 describe('start-up faces', () => {
   it('opens the assistant on a new device and the dashboard once the owner exists', async () => {
@@ -224,7 +229,7 @@ describe('navigation in the main layout', () => {
     const total = await screen.findByTestId('kpi-total-fiches');
     await waitFor(() => expect(total.textContent).toBe('0'));
     await closeDatabase();
-    const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+    vi.spyOn(indexedDB, 'open').mockImplementation(() => {
       throw new Error('storage gone');
     });
     fireEvent.click(screen.getByTestId('charger-exemples-accueil'));
@@ -233,6 +238,5 @@ describe('navigation in the main layout', () => {
     expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('…');
     expect(screen.getByTestId('compte-module1').textContent).toBe('…');
     expect(shown('charger-exemples-accueil')).toBe(false);
-    failing.mockRestore();
   });
 });

@@ -1,8 +1,11 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { checkForUpdate, NO_CONNECTION } from './check';
+import { checkForUpdate } from './check';
 import { answer, stall, startLoopbackServer, type LoopbackServer } from './loopbackServer';
 import { LAST_CHECK_KEY } from './storageKeys';
 import { makeTestKey, signedManifest } from './testSupport';
+
+const NO_CONNECTION =
+  'Connexion Internet indisponible pour le moment. Vous pouvez continuer à travailler normalement sans Internet et réessayer plus tard.';
 
 const FIRST = '/wp-json/kuvela/v2/update/manifest';
 const SECOND = '/index.php?rest_route=/kuvela/v2/update/manifest';

@@ -6,7 +6,8 @@ import { resetDatabase } from '../core/testSupport';
 import { defaultProfile, ShellContext, type ShellApi } from '../shell';
 import { permissionsOf } from '../team';
 import { ModuleWorkspace } from './ModuleWorkspace';
-import { OFFLINE_MESSAGE, type RemoteChangeRequest } from './writePath';
+import { forgetViewMemory } from './viewMemory';
+import type { RemoteChangeRequest } from './writePath';
 
 const table = 'consultations_soins';
 
@@ -66,9 +67,13 @@ async function fillConsultation() {
 
 beforeEach(async () => {
   localStorage.clear();
+  forgetViewMemory();
   await resetDatabase();
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 describe('record form in the workspace', () => {
   it('creates a consultation with a live balance, then modifies it to version 2', async () => {
@@ -151,13 +156,12 @@ describe('record form in the workspace', () => {
     show(shellFor());
     await fillConsultation();
     await closeDatabase();
-    const spy = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+    vi.spyOn(indexedDB, 'open').mockImplementation(() => {
       throw new Error('storage gone');
     });
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
     expect(await screen.findByText(/La fiche n'a pas été enregistrée/)).toBeTruthy();
     expect(field('patient_nom').value).toBe('Awa Loemba');
-    spy.mockRestore();
   });
 
   it('keeps an abandoned new record as a draft and brings it back with the same reference', async () => {
@@ -316,7 +320,7 @@ describe('on a collaborator device', () => {
     expect(within(list).queryByText('SNAP-PRACTICE')).toBeNull();
     await fillConsultation();
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
-    expect(await screen.findByText(OFFLINE_MESSAGE)).toBeTruthy();
+    expect(await screen.findByText('Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.')).toBeTruthy();
     expect(sent).toHaveLength(1);
     expect(sent[0]).toMatchObject({ type: 'upsert', table, record: { patient_nom: 'Awa Loemba', version_enregistrement: 1 } });
     expect(await readRecords(table)).toEqual([]);

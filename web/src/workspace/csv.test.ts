@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { moduleById, type RecordValues } from '../core';
 import {
-  CSV_EMPTY_MESSAGE,
-  CSV_UNREADABLE_MESSAGE,
   csvExportText,
   csvFileName,
   decodeCsvBytes,
@@ -11,6 +9,9 @@ import {
   restoreFormula,
 } from './csv';
 import { summaryLabel, whatsAppSummary } from './whatsapp';
+
+const EMPTY = 'Le fichier CSV ne contient aucune donnée à importer.';
+const UNREADABLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
 
 const consultations = moduleById('module1')!;
 
@@ -120,9 +121,9 @@ describe('CSV import', () => {
   });
 
   it.each([
-    ['empty file', '', CSV_EMPTY_MESSAGE],
-    ['heading only', '\uFEFFcode_soin;patient_nom\r\n\r\n', CSV_EMPTY_MESSAGE],
-    ['broken quote', 'code_soin;notes\r\nA;"pas fermé\r\n', CSV_UNREADABLE_MESSAGE],
+    ['empty file', '', EMPTY],
+    ['heading only', '\uFEFFcode_soin;patient_nom\r\n\r\n', EMPTY],
+    ['broken quote', 'code_soin;notes\r\nA;"pas fermé\r\n', UNREADABLE],
   ])('%s', (_name, text, message) => expect(readCsvRecords(consultations, text)).toEqual({ ok: false, message }));
 
   it('refuses a Latin-1 file instead of misreading it', () => {

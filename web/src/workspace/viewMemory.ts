@@ -29,3 +29,9 @@ export function recallLoadedRecords(table: string, practice: boolean): RecordVal
 export function rememberLoadedRecords(table: string, practice: boolean, records: RecordValues[]): void {
   lastLoaded.set(loadKey(table, practice), records);
 }
+
+/** Forgets every remembered view and list, as a fresh page start does. */
+export function forgetViewMemory(): void {
+  remembered.clear();
+  lastLoaded.clear();
+}

@@ -9,11 +9,7 @@ import {
 } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import {
-  CONFLICT_MESSAGE,
-  DELETE_REFUSED_MESSAGE,
   LOCAL_WRITE_FAILED_MESSAGE,
-  OFFLINE_MESSAGE,
-  WRITE_REFUSED_MESSAGE,
   removeRecords,
   saveRecord,
   type RemoteChangeAnswer,
@@ -22,6 +18,10 @@ import {
 } from './writePath';
 
 const table = 'consultations_soins';
+const CONFLICT = 'Conflit détecté : choisissez la version dans la fenêtre de résolution.';
+const OFFLINE = 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.';
+const WRITE_REFUSED = "Enregistrement refusé par l'appareil maître.";
+const DELETE_REFUSED = "Suppression refusée par l'appareil maître.";
 const localStore = { writeRecord, deleteRecords };
 
 function remoteAnswering(...answers: Array<RemoteChangeAnswer | Error>) {
@@ -113,14 +113,14 @@ describe('saving from a collaborator device', () => {
 
   const stored = { id: 'srv', code_soin: 'S' };
   it.each<[string, RemoteChangeAnswer | Error, object]>([
-    ['a conflict', { ok: false, conflit: true }, { ok: false, conflit: true, message: CONFLICT_MESSAGE }],
+    ['a conflict', { ok: false, conflit: true }, { ok: false, conflit: true, message: CONFLICT }],
     ['a conflict with its message', { ok: false, conflit: true, message: 'Conflit 409' }, { ok: false, conflit: true, message: 'Conflit 409' }],
-    ['offline', { ok: true, horsLigne: true }, { ok: true, message: OFFLINE_MESSAGE }],
+    ['offline', { ok: true, horsLigne: true }, { ok: true, message: OFFLINE }],
     ['offline with its message', { ok: true, horsLigne: true, message: 'Hors ligne.' }, { ok: true, message: 'Hors ligne.' }],
     ['an acceptance with a record', { ok: true, record: stored }, { ok: true, record: stored }],
-    ['a refusal', { ok: false }, { ok: false, message: WRITE_REFUSED_MESSAGE }],
+    ['a refusal', { ok: false }, { ok: false, message: WRITE_REFUSED }],
     ['a refusal with its message', { ok: false, message: 'Rôle refusé.' }, { ok: false, message: 'Rôle refusé.' }],
-    ['a thrown error', new Error('network'), { ok: false, message: WRITE_REFUSED_MESSAGE }],
+    ['a thrown error', new Error('network'), { ok: false, message: WRITE_REFUSED }],
   ])('maps %s', async (_name, answer, expected) => {
     const { remote } = remoteAnswering(answer);
     const outcome = await saveRecord(collaborator(remote), { code_soin: 'C' });
@@ -152,6 +152,6 @@ describe('deleting', () => {
     const { requests, remote } = remoteAnswering({ ok: true }, { ok: true, horsLigne: true }, { ok: false }, { ok: true });
     const outcome = await removeRecords(collaborator(remote), ['a', 'b', 'c', 'd']);
     expect(requests).toEqual(['a', 'b', 'c'].map((id) => ({ type: 'delete', table, id })));
-    expect(outcome).toEqual({ ok: false, deleted: ['a', 'b'], message: DELETE_REFUSED_MESSAGE });
+    expect(outcome).toEqual({ ok: false, deleted: ['a', 'b'], message: DELETE_REFUSED });
   });
 });
