@@ -106,8 +106,10 @@ describe('date masks', () => {
 
 describe('todayFr', () => {
   it('writes the local calendar date, zero padded', () => {
-    expect(todayFr(new Date(2026, 0, 5, 23, 59))).toBe('05/01/2026');
-    expect(todayFr(new Date(2026, 10, 29, 0, 1))).toBe('29/11/2026');
+    // Instants given in UTC: the centre's zone (UTC+1) is already on the next day.
+    expect(todayFr(new Date('2026-01-05T23:30:00Z'))).toBe('06/01/2026');
+    expect(todayFr(new Date('2026-11-28T23:01:00Z'))).toBe('29/11/2026');
+    expect(todayFr(new Date('2026-12-31T23:00:00Z'))).toBe('01/01/2027');
     expect(parseDateFr(todayFr()).valide).toBe(true);
   });
 });

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { moduleById, todayFr } from '../core';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { moduleById } from '../core';
 import {
   baseVersionOf,
   computedValues,
@@ -15,11 +15,15 @@ import {
 const consultations = moduleById('module1')!;
 
 describe('new record values', () => {
-  it('opens a consultation with its defaults', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('opens a consultation with its defaults, dated by the local calendar', () => {
+    // 23:30 UTC on New Year's Eve is already 1 January in the centre's zone (UTC+1).
+    vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-12-31T23:30:07.413Z') });
     const values = computedValues(consultations, newRecordValues(consultations, undefined));
-    expect(values.code_soin).toMatch(new RegExp(`^CON-${new Date().getFullYear()}-\\d{4}$`));
     expect(values).toMatchObject({
-      date_soin: todayFr(),
+      code_soin: 'CON-2027-7413',
+      date_soin: '01/01/2027',
       motif_acte: 'Consultation paludisme',
       statut: 'Traité',
       patient_nom: '',
