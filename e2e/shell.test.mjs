@@ -173,8 +173,18 @@ describe('application shell in the desktop window', () => {
     await backTo('module-module4');
     await backTo('module-module1');
     await backTo('ecran-accueil');
+    // At home the chain ends by asking an open module, which raises its own event: once that
+    // event has been seen and the window has painted, the request has been handled.
+    await app.browser.execute(() => {
+      window.__moduleAsked = false;
+      window.addEventListener('kuvela-back-module', () => (window.__moduleAsked = true), { once: true });
+    });
     await h.back();
-    await new Promise((r) => setTimeout(r, 300));
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__moduleAsked), {
+      timeout: 5000,
+      timeoutMsg: 'the back request never reached the end of the chain',
+    });
+    await h.settle();
     assert.equal(await where(), 'ecran-accueil');
   });
 
@@ -202,14 +212,30 @@ describe('application shell in the desktop window', () => {
     const h = helpers(app.browser);
     await h.click('bouton-verrouiller');
     await h.waitFor('ecran-connexion');
+    // The page records every state of the wait as it renders it, so a slow window cannot
+    // make the test miss the 2 s wait or read it half gone.
+    await app.browser.execute(() => {
+      window.__pinWait = [];
+      const record = () => {
+        const wait = document.querySelector('[data-testid="attente-pin"]');
+        const button = document.querySelector('[data-testid="bouton-deverrouiller"]');
+        if (wait) window.__pinWait.push({ text: wait.textContent, disabled: button.disabled });
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     for (let attempt = 0; attempt < 4; attempt++) {
       await unlockWith(h, '000000');
       await app.browser.waitUntil(async () => (await (await h.tid('login-pin')).getValue()) === '', { timeout: 15000 });
     }
-    const wait = await h.waitFor('attente-pin');
-    assert.match(await wait.getText(), /^Trop de tentatives erronées\. Patientez [12] secondes? avant de réessayer\.$/);
-    assert.equal(await (await h.tid('bouton-deverrouiller')).isEnabled(), false);
-    await app.browser.waitUntil(async () => !(await (await h.tid('attente-pin')).isExisting()), { timeout: 5000 });
+    const waitStates = () => app.browser.execute(() => window.__pinWait);
+    await app.browser.waitUntil(async () => (await waitStates()).length > 0, { timeout: 15000 });
+    await app.browser.waitUntil(async () => !(await (await h.tid('attente-pin')).isExisting()), { timeout: 20000 });
+    const states = await waitStates();
+    assert.deepEqual(states[0], {
+      text: 'Trop de tentatives erronées. Patientez 2 secondes avant de réessayer.',
+      disabled: true,
+    });
+    assert.ok(states.every((state) => state.disabled), JSON.stringify(states));
     await unlockWith(h, PIN);
     await h.waitFor('ecran-accueil');
   });

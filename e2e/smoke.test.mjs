@@ -2,11 +2,12 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import http from 'node:http';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { appBinary, startApp } from './lib/app.mjs';
+import { appBinary, listeningPorts, startApp } from './lib/app.mjs';
 
 describe('desktop window', () => {
   let app;
@@ -93,13 +94,32 @@ describe('desktop window', () => {
   });
 
   test('the view never leaves its private origin nor opens windows', async () => {
-    await app.browser.execute(() => {
-      window.open('http://127.0.0.1:9/ailleurs');
-      location.href = 'http://127.0.0.1:9/ailleurs';
+    // A real page elsewhere on loopback, so that a navigation let through would reach it.
+    let visits = 0;
+    const elsewhere = http.createServer((request, response) => {
+      visits += 1;
+      response.end('<title>ailleurs</title>');
     });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal(await app.browser.execute(() => location.href), 'kuvela://app/index.html');
-    assert.equal((await app.browser.getWindowHandles()).length, 1);
+    await new Promise((resolve) => elsewhere.listen(0, '127.0.0.1', resolve));
+    const target = `http://127.0.0.1:${elsewhere.address().port}/ailleurs`;
+    try {
+      // The host decides on the window and the navigation before it reads a bridge call
+      // sent after them; a page let go would never answer.
+      const answer = await app.browser.executeAsync((address, done) => {
+        window.open(address);
+        location.href = address;
+        window.__KUVELA__.core.invoke('commande_inexistante', {}).then(
+          () => done('answered'),
+          () => done('answered'),
+        );
+      }, target);
+      assert.equal(answer, 'answered');
+      assert.equal(await app.browser.execute(() => location.href), 'kuvela://app/index.html');
+      assert.equal((await app.browser.getWindowHandles()).length, 1);
+      assert.equal(visits, 0);
+    } finally {
+      elsewhere.close();
+    }
   });
 });
 
@@ -115,15 +135,30 @@ describe('start-up failure', () => {
 });
 
 describe('inspector lock-down', () => {
-  const canConnect = (port) =>
+  // Ports free a moment ago: the listeners the variables ask for would be opened there.
+  const freePort = () =>
     new Promise((resolve) => {
-      const socket = net.connect({ host: '127.0.0.1', port });
-      socket.once('connect', () => {
-        socket.destroy();
-        resolve(true);
+      const server = net.createServer().listen(0, '127.0.0.1', () => {
+        const { port } = server.address();
+        server.close(() => resolve(port));
       });
-      socket.once('error', () => resolve(false));
     });
+
+  /** The process and every process below it. */
+  async function processTree(root) {
+    const parents = new Map();
+    for (const name of await readdir('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      const stat = await readFile(`/proc/${name}/stat`, 'utf8').catch(() => '');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      parents.set(Number(name), ppid);
+    }
+    const tree = [root];
+    for (let i = 0; i < tree.length; i++) {
+      for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
+    }
+    return tree;
+  }
 
   // The page touches its storage as soon as its script runs, which creates
   // the origin's folder: by then the web view is fully up.
@@ -138,18 +173,19 @@ describe('inspector lock-down', () => {
 
   test('outside automation the inspector variables open no listener', async () => {
     const home = await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-'));
-    const ports = [45931, 45932];
     const env = {
       ...process.env,
       HOME: home,
       XDG_DATA_HOME: path.join(home, 'data'),
-      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${ports[0]}`,
-      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${ports[1]}`,
+      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${await freePort()}`,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${await freePort()}`,
     };
     const app = spawn(appBinary, [], { env, stdio: 'ignore' });
     try {
       assert.ok(await pageStarted(path.join(home, 'data/kuvela-centre-soins/webview/storage'), app));
-      for (const port of ports) assert.equal(await canConnect(port), false, `listener on ${port}`);
+      const tree = await processTree(app.pid);
+      assert.ok(tree.length > 1, 'the web view runs its own processes');
+      for (const pid of tree) assert.deepEqual(await listeningPorts(pid), [], `listener of process ${pid}`);
     } finally {
       app.kill('SIGTERM');
       if (app.exitCode === null) await new Promise((resolve) => app.once('exit', resolve));

@@ -21,7 +21,7 @@
 
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, readlink, rm } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -42,19 +42,65 @@ function freePort() {
   });
 }
 
+/** The TCP ports a process listens on, from its open sockets and the kernel's socket tables. */
+export async function listeningPorts(pid) {
+  const sockets = new Set();
+  for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+    const match = /^socket:\[(\d+)\]$/.exec(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ''));
+    if (match) sockets.add(match[1]);
+  }
+  const ports = [];
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    for (const line of (await readFile(table, 'utf8').catch(() => '')).split('\n').slice(1)) {
+      const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+      if (state === '0A' && sockets.has(inode)) ports.push(parseInt(local.split(':').pop(), 16));
+    }
+  }
+  return ports;
+}
+
+// Ready once the driver answers on the port from a socket of its own: another
+// program that took the port first would answer too.
 async function waitForDriver(port, driver, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with code ${driver.exitCode}`);
     try {
       const response = await fetch(`http://127.0.0.1:${port}/status`);
-      if (response.ok) return;
+      if (response.ok && (await listeningPorts(driver.pid)).includes(port)) return;
     } catch {
       // not listening yet
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error('WebKitWebDriver did not start');
+}
+
+/**
+ * Starts WebKitWebDriver on a free port. The port is free when chosen but not
+ * held: another program may take it before the driver binds, so a driver that
+ * could not start is replaced on a new port.
+ */
+async function startDriver(env) {
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    const log = { errors: '' };
+    driver.stderr.on('data', (chunk) => {
+      log.errors = (log.errors + chunk).slice(-4000);
+    });
+    try {
+      await waitForDriver(port, driver);
+      return { driver, port, log };
+    } catch (error) {
+      driver.kill('SIGTERM');
+      if (!(await waitForExit(driver, 5000))) driver.kill('SIGKILL');
+      if (attempt === 3) throw new Error(`${error.message}\n${log.errors}`);
+    }
+  }
 }
 
 async function profileFolders(home) {
@@ -95,18 +141,16 @@ export async function startApp({ width, height, home, keepHome = false, args = [
   if (!existsSync(appBinary)) throw new Error(`Application not built: ${appBinary}`);
   const profileHome = home ?? (await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-')));
   const folders = await profileFolders(profileHome);
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...folders, ...env },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let driverErrors = '';
-  driver.stderr.on('data', (chunk) => {
-    driverErrors = (driverErrors + chunk).slice(-4000);
-  });
+  let started;
+  try {
+    started = await startDriver({ ...process.env, ...folders, ...env });
+  } catch (error) {
+    if (!keepHome) await removeProfile(profileHome);
+    throw error;
+  }
+  const { driver, port, log } = started;
   let browser;
   try {
-    await waitForDriver(port, driver);
     browser = await remote({
       hostname: '127.0.0.1',
       port,
@@ -127,7 +171,7 @@ export async function startApp({ width, height, home, keepHome = false, args = [
     driver.kill('SIGTERM');
     await waitForExit(driver, 5000);
     if (!keepHome) await removeProfile(profileHome);
-    throw new Error(`${error.message}\n${driverErrors}`);
+    throw new Error(`${error.message}\n${log.errors}`);
   }
 
   let stopped = false;

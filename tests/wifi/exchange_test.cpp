@@ -12,7 +12,7 @@ class ExchangeTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    startWith(teamSnapshot(kStartMs));
+    ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
     awa = signIn("awa");
   }
   Json consultation(const std::string& id, const std::string& patient) {

@@ -32,7 +32,7 @@ struct FramingCase {
 class FramingTest : public ServerTest {};
 
 TEST_F(FramingTest, AnswersEachRequestShapeAsSpecified) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   const std::vector<FramingCase> cases = {
       {"options has an empty body", "OPTIONS /api/wifi/mutate HTTP/1.1\r\n\r\n", true, 204, "text/plain", "",
        ""},
@@ -100,7 +100,7 @@ TEST_F(FramingTest, AnswersEachRequestShapeAsSpecified) {
 }
 
 TEST_F(FramingTest, AnswerHeadIsExactlyTheFiveHeaders) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   auto reply = sendRaw(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   EXPECT_EQ(reply.head,
             "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
@@ -111,7 +111,7 @@ TEST_F(FramingTest, AnswerHeadIsExactlyTheFiveHeaders) {
 }
 
 TEST_F(FramingTest, HeadSplitAcrossManySmallWritesIsStillRead) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   int fd = connectLoopback(port);
   ASSERT_GE(fd, 0);
   std::string request =
@@ -173,7 +173,7 @@ TEST(ServerStart, TakesASystemPortWhenTheTenPortsAreHeld) {
 }
 
 TEST_F(FramingTest, SecondStartAppliesTheSnapshotWithoutRebinding) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   Json changed = teamSnapshot(kStartMs);
   changed["structure"]["nomOrganisme"] = "Autre centre";
   auto again = startServer(runtime, 0, changed.dump());
@@ -188,7 +188,8 @@ TEST_F(FramingTest, SecondStartAppliesTheSnapshotWithoutRebinding) {
 TEST_F(FramingTest, StopEndsListeningButKeepsSessions) {
   // Below the ephemeral range: while the server is stopped, no client connection of a suite running
   // alongside can be handed this port, so the restart can take it back.
-  startWith(teamSnapshot(kStartMs), static_cast<std::uint16_t>(10000 + (::getpid() % 1000) * 10));
+  ASSERT_NO_FATAL_FAILURE(
+      startWith(teamSnapshot(kStartMs), static_cast<std::uint16_t>(10000 + (::getpid() % 1000) * 10)));
   signIn("awa");
   stopServer(runtime);
   auto status = serverStatus(runtime);

@@ -27,7 +27,7 @@ class HardeningTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    startWith(snapshotWithRoles());
+    ASSERT_NO_FATAL_FAILURE(startWith(snapshotWithRoles()));
   }
   // The team, plus accounts whose role is not one of the four named ones.
   static Json snapshotWithRoles() {
@@ -66,7 +66,8 @@ TEST_F(HardeningTest, OperationIdsLongerThanAUuidFormAreRefused) {
                                Json{{"type", "delete"}, {"op_uuid", op}, {"id", "c1"}}}) {
       auto reply = change(token, fields);
       EXPECT_EQ(reply.status, 400) << length;
-      EXPECT_EQ(reply.json(), (Json{{"ok", false}, {"erreur", messages::kChangeIncomplete}}));
+      EXPECT_EQ(reply.json(),
+                (Json{{"ok", false}, {"erreur", "Paramètres de mutation incomplets (table/op_uuid)."}}));
     }
   }
   EXPECT_EQ(appliedCount(), 0u);
@@ -95,9 +96,10 @@ TEST_F(HardeningTest, OnlyNamedRolesMayWriteAndDelete) {
     auto deletion = change(token, {{"type", "delete"}, {"op_uuid", op + "d"}, {"id", op}});
     EXPECT_EQ(deletion.status, c.deletion);
     if (c.upsert == 403) {
-      EXPECT_EQ(upsert.json()["erreur"], messages::kReadOnlyRole);
+      EXPECT_EQ(upsert.json()["erreur"], "Rôle Lecteur : accès strictement en lecture seule.");
     } else if (c.deletion == 403) {
-      EXPECT_EQ(deletion.json()["erreur"], messages::kDeletionNotAllowed);
+      EXPECT_EQ(deletion.json()["erreur"],
+                "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
     }
   }
 }
@@ -231,7 +233,7 @@ TEST_F(HardeningTest, FailedAcceptsPauseInsteadOfSpinning) {
 class ConditionalSnapshotTest : public ServerTest {};
 
 TEST_F(ConditionalSnapshotTest, AMatchingEntityTagGetsNotModifiedWithoutABody) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   auto full = get(port, "/api/wifi/snapshot", token);
   ASSERT_EQ(full.status, 200);

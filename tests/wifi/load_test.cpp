@@ -16,7 +16,7 @@ using namespace testing_support;
 class LoadTest : public ServerTest {};
 
 TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   // Eight devices of four parallel clients each, within every device's share of connections.
   constexpr int kClients = 32;
@@ -63,7 +63,7 @@ TEST_F(LoadTest, ManyParallelClientsOnEveryRouteAreAllAnswered) {
 }
 
 TEST_F(LoadTest, StalledDevicesDoNotHoldUpOthers) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   // Devices that opened a connection and went quiet mid-head.
   std::vector<int> stalled;

@@ -24,7 +24,7 @@ class JoinTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    startWith(teamSnapshot(kStartMs));
+    ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   }
   std::string invitationStatus(const std::string& code) {
     std::lock_guard lock(runtime.mutex);
@@ -330,7 +330,7 @@ TEST_F(SessionRulesTest, MissingTokenAndMissingAccount) {
 class StateFileTest : public ServerTest {};
 
 TEST_F(StateFileTest, SessionsAndAppliedChangesSurviveANewProcess) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   std::string revoked = signIn("bintou");
   post(port, "/api/wifi/logout", Json::object(), revoked);
@@ -353,7 +353,7 @@ TEST_F(StateFileTest, SessionsAndAppliedChangesSurviveANewProcess) {
 }
 
 TEST_F(StateFileTest, RestoredSessionsStillObeyTheIdleRule) {
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   stopServer(runtime);
   advance(60 * 60000);
@@ -363,21 +363,37 @@ TEST_F(StateFileTest, RestoredSessionsStillObeyTheIdleRule) {
             "Session expirée après 5 minutes d'inactivité.");
 }
 
-TEST_F(StateFileTest, WithoutADataFolderNothingIsWritten) {
-  ::unsetenv("XDG_DATA_HOME");
+// Puts back the working directory and HOME however the test ends.
+struct WorkingDirectoryAndHome {
+  std::filesystem::path directory = std::filesystem::current_path();
   std::string home = ::getenv("HOME") ? ::getenv("HOME") : "";
-  ::unsetenv("HOME");
-  startWith(teamSnapshot(kStartMs));
-  std::string token = signIn("awa");
-  EXPECT_EQ(get(port, "/api/wifi/snapshot", token).status, 200);
-  if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
-  EXPECT_FALSE(std::filesystem::exists(dataFolder / "KUVELA"));
+  ~WorkingDirectoryAndHome() {
+    std::filesystem::current_path(directory);
+    if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
+  }
+};
+
+TEST_F(StateFileTest, WithoutADataFolderNothingIsWritten) {
+  // With neither variable set there is no data folder: a path built from
+  // nothing would land in the working directory, so work from an empty one.
+  std::filesystem::path workDir = dataFolder / "cwd";
+  std::filesystem::create_directories(workDir);
+  {
+    WorkingDirectoryAndHome saved;
+    std::filesystem::current_path(workDir);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
+    std::string token = signIn("awa");
+    EXPECT_EQ(get(port, "/api/wifi/snapshot", token).status, 200);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(workDir));
 }
 
 TEST_F(StateFileTest, DamagedFileChangesNothing) {
   std::filesystem::create_directories(stateFile().parent_path());
   std::ofstream(stateFile()) << "{\"sessions\": [tronqué";
-  startWith(teamSnapshot(kStartMs));
+  ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   EXPECT_EQ(serverStatus(runtime)["revision"], 2);
 }
 

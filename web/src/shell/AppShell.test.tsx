@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
@@ -9,6 +9,27 @@ import { defaultProfile } from './profile';
 import { forgetViewMemory } from '../workspace/viewMemory';
 
 const back = () => window.dispatchEvent(new Event('kuvela-back'));
+
+/**
+ * A back request on a screen with nothing left to close: returns once the shell
+ * has taken it to its last step (asking an open module, which raises its event)
+ * and rendered whatever that step changed.
+ */
+async function backAtTheEndOfTheChain() {
+  let asked = false;
+  const seen = () => {
+    asked = true;
+  };
+  window.addEventListener('kuvela-back-module', seen);
+  try {
+    await act(() => {
+      back();
+    });
+  } finally {
+    window.removeEventListener('kuvela-back-module', seen);
+  }
+  expect(asked).toBe(true);
+}
 const shown = (id: string) => screen.queryByTestId(id) !== null;
 
 async function ownerSignedIn() {
@@ -132,8 +153,7 @@ describe('navigation in the main layout', () => {
     await screen.findByTestId('module-module3');
     back();
     await screen.findByTestId('ecran-accueil');
-    back();
-    await new Promise((r) => setTimeout(r, 50));
+    await backAtTheEndOfTheChain();
     expect(shown('ecran-accueil')).toBe(true);
   });
 
@@ -150,8 +170,7 @@ describe('navigation in the main layout', () => {
     await screen.findByTestId('module-module5');
     fireEvent.click(screen.getByTestId('nav-accueil'));
     await screen.findByTestId('ecran-accueil');
-    back();
-    await new Promise((r) => setTimeout(r, 50));
+    await backAtTheEndOfTheChain();
     expect(shown('ecran-accueil')).toBe(true);
 
     fireEvent.click(screen.getByTestId('bouton-verrouiller'));
@@ -175,8 +194,7 @@ describe('navigation in the main layout', () => {
     await unlockAs('infirm', '222222');
     await screen.findByTestId('ecran-accueil');
     expect(shown('modal-protection-nav')).toBe(false);
-    back();
-    await new Promise((r) => setTimeout(r, 50));
+    await backAtTheEndOfTheChain();
     expect(shown('ecran-journal')).toBe(false);
     expect(shown('ecran-equipe')).toBe(false);
     expect(shown('ecran-accueil')).toBe(true);
