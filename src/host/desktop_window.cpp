@@ -88,6 +88,7 @@ WebKitWebView* createWebView(WebKitWebContext* webContext, std::shared_ptr<const
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+  if (options.automation && !options.printFolder.empty()) enablePrintToFile(view, options.printFolder);
   return view;
 }
 
