@@ -46,7 +46,8 @@ void answerPath(PrintJob& job) {
 void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
   job->failed = true;
-  std::string text = std::string("impression vers fichier impossible : ") + (error != nullptr ? error->message : "");
+  std::string text =
+      std::string("impression vers fichier impossible : ") + (error != nullptr ? error->message : "");
   webkit_script_message_reply_return_error_message(job->reply, text.c_str());
 }
 
@@ -71,7 +72,8 @@ GtkPageSetup* a4Setup(bool landscape) {
   GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
   gtk_page_setup_set_paper_size(setup, a4);
   gtk_paper_size_free(a4);
-  gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup,
+                                 landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
   return setup;
 }
 
