@@ -112,6 +112,8 @@ async function bundleSizes() {
 const app = await startApp({ width: 1400, height: 900 });
 try {
   const { browser } = app;
+  // A loaded machine may take longer than the driver's default 30 s per measured step.
+  await browser.setTimeout({ script: 300000 });
   await (await browser.$('[data-testid="champ-identifiant"]')).addValue('bench.chef');
   await (await browser.$('[data-testid="champ-pin"]')).addValue('482916');
   await (await browser.$('[data-testid="bouton-creer-proprietaire"]')).click();

@@ -86,10 +86,17 @@ export function pdfFileName(name: string): string {
 
 export async function savePdf(options: DocumentOptions, fileName: string, openAfter = true, onProgress?: ProgressFn): Promise<OutputResult> {
   const document = withDefaults(options);
-  const definition = buildPdfDefinition(document);
   const { base64 } = await exportPdfBase64(document, onProgress);
   const saved = await saveLocalFile(pdfFileName(fileName), 'application/pdf', base64, openAfter);
-  return { ok: saved.ok, chemin: saved.chemin, message: saved.message, definition };
+  // The worker built the description it rendered; the page builds it again only when asked.
+  return {
+    ok: saved.ok,
+    chemin: saved.chemin,
+    message: saved.message,
+    get definition() {
+      return buildPdfDefinition(document);
+    },
+  };
 }
 
 export async function printDocument(options: DocumentOptions, onProgress?: ProgressFn): Promise<OutputResult> {
