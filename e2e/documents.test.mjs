@@ -97,6 +97,19 @@ before(async () => {
   await importLogo();
 });
 
+/** The viewer's sheet holds the profile logo, decoded, so a screenshot shows it. */
+async function assertSheetLogo() {
+  const logo = await browser.executeAsync((done) => {
+    const image = document.querySelector('.kuvela-doc-logo img');
+    if (!image) return done(null);
+    image.decode().then(
+      () => done({ width: image.naturalWidth }),
+      () => done({ width: 0 }),
+    );
+  });
+  assert.ok(logo?.width > 0, 'the sheet shows no logo');
+}
+
 /** Imports a drawn logo in the settings, so the sheets show an image. */
 async function importLogo() {
   await click('bouton-parametres');
@@ -161,11 +174,7 @@ describe('documents in the desktop window', () => {
     assert.equal(await (await byTestId('visualiseur-a4-interne')).getAttribute('data-pdf-source'), 'a4-proportionnel');
     assert.equal(await browser.execute(() => window.__pwned), null);
     assert.match(await text('doc-tableau'), /<img src=x onerror=/);
-    const logo = await browser.execute(() => {
-      const image = document.querySelector('.kuvela-doc-logo img');
-      return image && { loaded: image.complete && image.naturalWidth > 0, width: image.getBoundingClientRect().width };
-    });
-    assert.ok(logo?.loaded && logo.width > 0, 'the sheet shows no logo');
+    await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-landscape.png`);
     for (let i = 0; i < 10; i++) await click('doc-zoom-moins');
     assert.equal(await text('doc-zoom-pct'), '20 %');
@@ -301,6 +310,8 @@ describe('documents in the desktop window', () => {
     await browser.setWindowSize(400, 800);
     await click('btn-pdf-synthese-accueil');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    assert.notEqual(await text('doc-zoom-pct'), '100 %');
+    await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-400.png`);
     await closeViewer();
     await browser.setWindowSize(1280, 900);
