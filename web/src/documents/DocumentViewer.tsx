@@ -162,7 +162,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
     setMode('manual');
     setScale((s) => stepScale(s, direction));
   };
-  const frameSize = { width: `${Math.ceil(natural.w * scale)}px` };
+  const frameSize = { width: `${Math.ceil(natural.w * scale)}px`, height: `${Math.ceil(Math.max(natural.h, sheet.current?.offsetHeight ?? 0) * scale)}px` };
   const shown = status || props.statutOperation || '';
 
   return (
@@ -208,7 +208,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
         </div>
         <div ref={stage} class="kuvela-doc-stage">
           <div class="kuvela-doc-frame" style={frameSize}>
-            <div ref={sheet} class="kuvela-doc-scaled" style={{ zoom: String(scale) }}>
+            <div ref={sheet} class="kuvela-doc-scaled" style={{ transform: `scale(${scale})` }}>
               <ViewerSheet options={options} orientation={orientation} rows={pages[current - 1]!} page={current} pages={pages.length} />
             </div>
           </div>
