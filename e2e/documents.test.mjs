@@ -3,7 +3,8 @@
 // and import, and the audit journal screen.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
@@ -15,6 +16,7 @@ const LONG_NOTE = Array.from({ length: 30 }, (_, i) => `mot${String(i).padStart(
 
 let app;
 let browser;
+let printFolder;
 
 const { tid: byTestId, text, click, typeInto, waitText } = ui(() => browser);
 
@@ -61,17 +63,59 @@ async function openSheetOf(moduleId, label) {
 }
 
 before(async () => {
-  app = await startApp({ width: 1280, height: 900 });
+  printFolder = await mkdtemp(path.join(tmpdir(), 'kuvela-impressions-'));
+  app = await startApp({ width: 1280, height: 900, args: ['--dossier-impression', printFolder] });
   browser = app.browser;
   await typeInto('champ-identifiant', 'infirmier.chef');
   await typeInto('champ-pin', '482916');
   await click('bouton-creer-proprietaire');
   await click('charger-exemples-accueil');
   await browser.waitUntil(async () => (await text('kpi-total-fiches')) !== '0', { timeout: 10000 });
+  await importLogo();
 });
+
+/** The viewer's sheet holds the profile logo, decoded, so a screenshot shows it. */
+async function assertSheetLogo() {
+  const logo = await browser.executeAsync((done) => {
+    const image = document.querySelector('.kuvela-doc-logo img');
+    if (!image) return done(null);
+    image.decode().then(
+      () => done({ width: image.naturalWidth }),
+      () => done({ width: 0 }),
+    );
+  });
+  assert.ok(logo?.width > 0, 'the sheet shows no logo');
+}
+
+/** Imports a drawn logo in the settings, so the sheets show an image. */
+async function importLogo() {
+  await click('bouton-parametres');
+  await (await byTestId('ecran-parametres')).waitForDisplayed();
+  await browser.executeAsync((done) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 220;
+    canvas.height = 100;
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#e8a808';
+    context.fillRect(0, 0, 220, 100);
+    context.fillStyle = '#1d3f91';
+    context.fillRect(20, 20, 180, 60);
+    canvas.toBlob((blob) => {
+      const input = document.querySelector('[data-testid="input-importer-logo"]');
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([blob], 'logo.png', { type: 'image/png' }));
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      done(true);
+    }, 'image/png');
+  });
+  await waitText('message-parametres', /Visuel importé et activé/);
+  await click('nav-accueil');
+}
 
 after(async () => {
   await app?.stop();
+  if (printFolder) await rm(printFolder, { recursive: true, force: true });
 });
 
 describe('documents in the desktop window', () => {
@@ -107,6 +151,7 @@ describe('documents in the desktop window', () => {
     assert.equal(await (await byTestId('visualiseur-a4-interne')).getAttribute('data-pdf-source'), 'a4-proportionnel');
     assert.equal(await browser.execute(() => window.__pwned), null);
     assert.match(await text('doc-tableau'), /<img src=x onerror=/);
+    await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-landscape.png`);
     for (let i = 0; i < 10; i++) await click('doc-zoom-moins');
     assert.equal(await text('doc-zoom-pct'), '20 %');
@@ -146,17 +191,21 @@ describe('documents in the desktop window', () => {
     await render(file, 'doc-fiche-consultation');
     await closeViewer();
 
-    // The sheet goes to the web view's print through a hidden frame: its page holds the record as text.
+    // The sheet goes through the web view's own print, here into a PDF file: the record is printed as text.
     await click('imprimer-module1');
     await waitText('message-info-module', /Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)/, 30000);
-    const frame = await browser.execute(() => {
-      const page = [...document.querySelectorAll('iframe')].map((f) => f.contentDocument).find((d) => d?.querySelector('.pairs'));
-      return page && { markup: page.querySelectorAll('body img, body script').length, text: page.body.textContent, title: page.title };
-    });
-    assert.ok(frame, 'no print frame');
-    assert.equal(frame.markup, 0);
-    assert.ok(frame.text.includes(HOSTILE));
-    assert.equal(frame.title, 'Consultation infirmière');
+    const printed = (await readdir(printFolder)).filter((name) => name.endsWith('.pdf'));
+    assert.deepEqual(printed, ['Consultation infirmi_re.pdf']);
+    const printedFile = path.join(printFolder, printed[0]);
+    const size = pdfInfo(printedFile);
+    assert.deepEqual([size.width, size.height], [595, 842]);
+    const printedText = pdfText(printedFile);
+    const squeezed = printedText.replace(/\s+/g, '');
+    assert.match(printedText, /CONSULTATION INFIRMIÈRE/i);
+    assert.ok(squeezed.includes(HOSTILE.replace(/\s+/g, '')), 'the hostile value is not printed as text');
+    for (const word of LONG_NOTE.split(' ')) assert.ok(squeezed.includes(word.replace(/\.+$/, '')), `missing ${word} on paper`);
+    await render(printedFile, 'doc-fiche-imprimee');
+    assert.equal(await browser.execute(() => document.querySelectorAll('[data-impression-fichier]').length), 0);
     assert.equal(await browser.execute(() => window.__pwned), null);
     await click('btn-fermer-vue-module');
   });
@@ -238,6 +287,8 @@ describe('documents in the desktop window', () => {
     await browser.setWindowSize(400, 800);
     await click('btn-pdf-synthese-accueil');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
+    assert.notEqual(await text('doc-zoom-pct'), '100 %');
+    await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-400.png`);
     await closeViewer();
     await browser.setWindowSize(1280, 900);

@@ -2,6 +2,10 @@
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+// Also named in src/documents/output.ts, which starts the worker.
+const PDF_RENDER_WORKER = 'pdf-render';
 
 // The publisher host names are one build setting, shared with the host's
 // Content-Security-Policy header.
@@ -23,6 +27,17 @@ export default defineConfig({
     outDir: '../dist',
     emptyOutDir: true,
     chunkSizeWarningLimit: 2048,
+    rollupOptions: {
+      // The PDF render worker is a second entry of the page's own build, so the
+      // worker and the page load the one generator chunk and the one font chunk.
+      input: {
+        index: fileURLToPath(new URL('index.html', import.meta.url)),
+        [PDF_RENDER_WORKER]: fileURLToPath(new URL('src/documents/pdf.worker.ts', import.meta.url)),
+      },
+      output: {
+        entryFileNames: (chunk) => (chunk.name === PDF_RENDER_WORKER ? `assets/${PDF_RENDER_WORKER}.js` : 'assets/[name]-[hash].js'),
+      },
+    },
   },
   test: {
     environment: 'happy-dom',

@@ -94,15 +94,26 @@ async function save(app, label) {
 async function bundleSizes() {
   const html = await readFile(path.join(root, 'dist/index.html'), 'utf8');
   const entry = html.match(/src="\.\/(assets\/index-[^"]+\.js)"/)[1];
-  const size = async (file) => `${((await stat(path.join(root, 'dist', file))).size / 1024).toFixed(0)} KB`;
+  const bytes = async (file) => (await stat(path.join(root, 'dist', file))).size;
+  const kb = (value) => `${(value / 1024).toFixed(0)} KB`;
   const names = await readdir(path.join(root, 'dist/assets'));
-  const find = (prefix) => names.find((n) => n.startsWith(prefix));
-  console.log(`start-up script ${await size(entry)}; generator ${await size(`assets/${find('pdfmake-')}`)}; fonts ${await size(`assets/${find('vfs_fonts-')}`)}; render worker ${await size(`assets/${find('pdf.worker-')}`)}`);
+  const find = (prefix) => `assets/${names.find((n) => n.startsWith(prefix))}`;
+  // The start-up scripts: the entry and the chunks it imports statically.
+  const entryText = await readFile(path.join(root, 'dist', entry), 'utf8');
+  const staticChunks = [...entryText.matchAll(/(?:from|import)\s*"\.\/([^"]+\.js)"/g)].map((m) => `assets/${m[1]}`);
+  let startUp = await bytes(entry);
+  for (const chunk of new Set(staticChunks)) startUp += await bytes(chunk);
+  console.log(
+    `start-up scripts ${kb(startUp)} (${[entry, ...new Set(staticChunks)].join(', ')}); generator ${kb(await bytes(find('pdfmake-')))}; ` +
+      `fonts ${kb(await bytes(find('vfs_fonts-')))}; render worker entry ${kb(await bytes('assets/pdf-render.js'))}`,
+  );
 }
 
 const app = await startApp({ width: 1400, height: 900 });
 try {
   const { browser } = app;
+  // A loaded machine may take longer than the driver's default 30 s per measured step.
+  await browser.setTimeout({ script: 300000 });
   await (await browser.$('[data-testid="champ-identifiant"]')).addValue('bench.chef');
   await (await browser.$('[data-testid="champ-pin"]')).addValue('482916');
   await (await browser.$('[data-testid="bouton-creer-proprietaire"]')).click();

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "host/app_context.hpp"
 #include "host/command_table.hpp"
@@ -17,5 +18,9 @@ void registerPageScheme(WebKitWebContext* webContext, const AppContext& context)
 // Injects the page's invoke functions and routes its messages to `commands`.
 // The returned manager is owned by the caller.
 WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> commands);
+
+// Automation only: lets the page print its window through the web view's
+// print into PDF files in `folder`, with no dialog.
+void enablePrintToFile(WebKitWebView* view, const std::string& folder);
 
 }  // namespace kuvela::host

@@ -12,6 +12,8 @@ namespace kuvela::host {
 struct DesktopOptions {
   // Lets WebKitWebDriver drive the window; tests only.
   bool automation = false;
+  // With automation: prints go to PDF files in this folder instead of the dialog.
+  std::string printFolder;
 };
 
 // Opens the main window on the embedded page and runs the event loop until

@@ -24,18 +24,23 @@ int startFailure(const std::string& error) {
   return kStartFailure;
 }
 
-// The only option: tests let WebKitWebDriver drive the window with it.
-bool automationRequested(int argc, char** argv) {
+// Test options only: `--automation` lets WebKitWebDriver drive the window,
+// and with it `--dossier-impression <folder>` sends prints to PDF files.
+kuvela::host::DesktopOptions desktopOptions(int argc, char** argv) {
+  kuvela::host::DesktopOptions options;
+  std::string printFolder;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) return true;
+    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    if (std::strcmp(argv[i], "--dossier-impression") == 0 && i + 1 < argc) printFolder = argv[++i];
   }
-  return false;
+  if (options.automation) options.printFolder = printFolder;
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  kuvela::host::DesktopOptions options{automationRequested(argc, argv)};
+  kuvela::host::DesktopOptions options = desktopOptions(argc, argv);
   // The one Wi-Fi server state of the process, stopped until the page starts it.
   kuvela::wifi::WifiRuntime wifi{kuvela::wifi::embeddedAssetLookup()};
 

@@ -232,6 +232,36 @@ describe('printHtmlDocument', () => {
     expect(printed).toHaveBeenCalledOnce();
     expect(document.querySelector('iframe')).toBeNull();
   });
+
+  it('prints the window itself to a file where the host offers it, the page shown on paper only', async () => {
+    const seen: { request: unknown; text: string; rule: string }[] = [];
+    const answers = [Promise.resolve('/tmp/impressions/fiche.pdf'), Promise.reject(new Error('imprimante absente'))];
+    scope.webkit = {
+      messageHandlers: {
+        kuvelaImpressionFichier: {
+          postMessage: (request: unknown) => {
+            const holder = document.querySelector('[data-impression-fichier]');
+            const rules = [...document.head.querySelectorAll('style')].map((style) => style.textContent ?? '').join('');
+            seen.push({ request, text: holder?.shadowRoot?.querySelector('#fiche')?.textContent ?? '', rule: /@page[^}]*}/.exec(rules)?.[0] ?? '' });
+            return answers.shift();
+          },
+        },
+      },
+    };
+    try {
+      const html = '<html><head><style>@page { size: A4 landscape; margin: 10mm; } p { color: red; }</style></head><body><p id="fiche">&lt;b&gt;Fiche</p></body></html>';
+      expect(await printHtmlDocument('', html, 'Fiche de soin', 'paysage')).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." });
+      expect(await printHtmlDocument('', html, 'Fiche de soin')).toEqual({ ok: false, message: "Échec de l'impression : imprimante absente" });
+      expect(seen).toEqual([
+        { request: { nom: 'Fiche de soin', orientation: 'landscape' }, text: '<b>Fiche', rule: '@page { size: A4 landscape; margin: 10mm; }' },
+        { request: { nom: 'Fiche de soin', orientation: 'portrait' }, text: '<b>Fiche', rule: '@page { size: A4 landscape; margin: 10mm; }' },
+      ]);
+      expect(document.querySelector('[data-impression-fichier]')).toBeNull();
+      expect(document.querySelector('iframe')).toBeNull();
+    } finally {
+      delete scope.webkit;
+    }
+  });
 });
 
 describe('update wrappers', () => {

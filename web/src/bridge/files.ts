@@ -90,16 +90,72 @@ function printMainWindow(): OperationResult {
   return { ok: true, message: "Fenêtre d'impression ouverte." };
 }
 
+const PRINT_SENT_MESSAGE = "Aperçu d'impression A4 envoyé vers l'imprimante.";
+const PRINT_TO_FILE_HANDLER = 'kuvelaImpressionFichier';
+const PRINT_TO_FILE_ATTRIBUTE = 'data-impression-fichier';
+
+interface PrintToFileHandler {
+  postMessage(request: { nom: string; orientation: string }): Promise<unknown>;
+}
+
+// A web view under test automation ignores print requests from scripts; there
+// the host offers this handler, which prints the window itself to a PDF file.
+function printToFileHandler(): PrintToFileHandler | null {
+  const scope = window as unknown as { webkit?: { messageHandlers?: { [name: string]: PrintToFileHandler | undefined } } };
+  return scope.webkit?.messageHandlers?.[PRINT_TO_FILE_HANDLER] ?? null;
+}
+
+/**
+ * The print page inside the window: its own styles stay in a shadow tree,
+ * and on paper everything else of the window is hidden.
+ */
+function mountForWindowPrint(html: string): () => void {
+  const parsed = new DOMParser().parseFromString(html, 'text/html');
+  const holder = document.createElement('div');
+  holder.setAttribute(PRINT_TO_FILE_ATTRIBUTE, '');
+  const tree = holder.attachShadow({ mode: 'open' });
+  tree.append(...Array.from(parsed.head.querySelectorAll('style')), ...Array.from(parsed.body.childNodes));
+  const pageRule = /@page\s*{[^}]*}/.exec(html)?.[0] ?? '';
+  const paper = document.createElement('style');
+  paper.textContent = `${pageRule}
+@media screen { [${PRINT_TO_FILE_ATTRIBUTE}] { display: none; } }
+@media print {
+  html, body { height: auto !important; overflow: visible !important; margin: 0 !important; padding: 0 !important; background: #fff !important; }
+  body > :not([${PRINT_TO_FILE_ATTRIBUTE}]) { display: none !important; }
+  [${PRINT_TO_FILE_ATTRIBUTE}] { display: block; color: #111318; font-family: Inter, Arial, sans-serif; }
+}`;
+  document.head.appendChild(paper);
+  document.body.appendChild(holder);
+  return () => {
+    holder.remove();
+    paper.remove();
+  };
+}
+
+async function printWindowToFile(handler: PrintToFileHandler, html: string, jobName: string, orientation: string): Promise<OperationResult> {
+  const unmount = mountForWindowPrint(html);
+  try {
+    await handler.postMessage({ nom: jobName, orientation: orientation === 'landscape' || orientation === 'paysage' ? 'landscape' : 'portrait' });
+    return { ok: true, message: PRINT_SENT_MESSAGE };
+  } catch (error) {
+    return { ok: false, message: `Échec de l'impression : ${errorText(error)}` };
+  } finally {
+    unmount();
+  }
+}
+
 /**
  * Prints the HTML page through an invisible frame and the web view's own
- * print dialog. The PDF, job name and orientation serve the mobile packaging.
+ * print dialog. The PDF serves the mobile packaging.
  */
 export async function printHtmlDocument(
   _pdfBase64: string,
   html: string,
-  _jobName: string,
-  _orientation: 'portrait' | 'paysage' | string = 'portrait',
+  jobName: string,
+  orientation: 'portrait' | 'paysage' | string = 'portrait',
 ): Promise<OperationResult> {
+  const toFile = printToFileHandler();
+  if (toFile) return printWindowToFile(toFile, html, jobName, orientation);
   try {
     const frame = document.createElement('iframe');
     Object.assign(frame.style, {
@@ -129,7 +185,7 @@ export async function printHtmlDocument(
       }
       setTimeout(() => frame.remove(), PRINT_FRAME_LIFETIME_MS);
     }, PRINT_DELAY_MS);
-    return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
+    return { ok: true, message: PRINT_SENT_MESSAGE };
   } catch {
     return printMainWindow();
   }

@@ -10,6 +10,7 @@ import {
   letterheadRight,
   logoOf,
   signatureView,
+  HANDWRITTEN_ROW_CSS,
 } from './layoutRules';
 import type { CellAlignment, DocumentOptions, DocumentSection, Orientation } from './types';
 
@@ -123,7 +124,7 @@ export function ViewerSheet({ options, orientation, rows, page, pages }: ViewerS
             {options.lignes.slice(rows[0], rows[1]).map((row, k) => {
               const r = rows[0] + k;
               return (
-                <tr key={r}>
+                <tr key={r} style={options.lignesManuscrites ? { height: HANDWRITTEN_ROW_CSS } : undefined}>
                   {options.entetes.map((_, i) => (
                     <td key={i} style={cellStyle(bodyAlign(r, i, options.alignementsCellules, options.alignements), options.alignementsCellules?.[r]?.[i], tableDensity)}>{row[i] ?? ''}</td>
                   ))}

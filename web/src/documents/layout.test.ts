@@ -3,9 +3,11 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { MODULES } from '../core';
 import { defaultProfile } from '../shell/profile';
 import { formatName, ORIENTATION_KEY, readOrientationPrefs, resetOrientationPrefs, saveOrientation } from './geometry';
-import { pairRows, pdfTableFontSize, pdfTablePadding, verticalSpace } from './layoutRules';
+import { HANDWRITTEN_ROW_CSS, pairRows, pdfTableFontSize, pdfTablePadding, verticalSpace } from './layoutRules';
+import { blankFormOptions } from './moduleDocuments';
 import { renderPdfBase64 } from './generator';
 import { buildPdfDefinition, wordBreakFor } from './pdfDefinition';
 import { buildPrintHtml, escapeHtml } from './printHtml';
@@ -205,4 +207,21 @@ describe('long words in narrow cells', () => {
     expect(text.match(/x/g)).toHaveLength(60);
     expect(text).toContain('<imgxxxx');
   }, 60000);
+});
+
+describe('blank paper forms', () => {
+  // A profile logo makes the letterhead as tall as it gets.
+  const logo = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAANwAAABkCAIAAABiocnOAAAA0ElEQVR42u3SAQkAAAgEsS9iFjPa2BoKgyU4LtUDp0QCTAmmxJRgSkwJpsSUYEowJaYEU2JKMCWmBFNiShUwJZgSU4IpMSWYElOCKcGUmBJMiSnBlJgSTIkpwZRgSkwJpsSUYEpMCaYEU2JKMCWmBFNiSjAlpgRTgikxJZgSU4IpMSWYEkyJKcGUmBJMiSnBlJgSTAmmxJRgSkwJpsSUYEowJaYEU2JKMCWmBFNiSjAlmBJTgikxJZgSU4IpwZSYEkyJKcGUmBJMiSnBlGBKPljB1ZPS+Fh6JwAAAABJRU5ErkJggg==';
+
+  it('keep every module on one page in both orientations, rows tall enough to write in', async () => {
+    const profile = { ...defaultProfile(), afficherLogo: true, logoDataUrl: logo };
+    for (const module of MODULES) {
+      for (const orientation of ['portrait', 'landscape'] as const) {
+        const options = blankFormOptions(module, profile, orientation);
+        const bytes = Buffer.from(await renderPdfBase64(buildPdfDefinition(options)), 'base64').toString('latin1');
+        expect([module.id, orientation, bytes.match(/\/Type \/Page\b(?!s)/g)?.length]).toEqual([module.id, orientation, 1]);
+        expect(buildPrintHtml(options)).toContain(`<tr style="height:${HANDWRITTEN_ROW_CSS}">`);
+      }
+    }
+  }, 120000);
 });

@@ -19,6 +19,10 @@ export const COLOURS = Object.freeze({
   gridDark: '#64748B',
 });
 
+/** Height of a row written by hand on paper: about 8 mm, in points and in sheet pixels. */
+export const HANDWRITTEN_ROW_PT = 22;
+export const HANDWRITTEN_ROW_CSS = '7.8mm';
+
 export const AMOUNT_IN_WORDS_LEAD = 'Arrêté le présent document à la somme de :';
 export const CITY_PLACEHOLDER = '________';
 export const DEFAULT_FUNCTION = 'Le Responsable';

@@ -156,6 +156,7 @@ export function blankFormOptions(module: ModuleSchema, profile: OrganisationProf
     entetes: ['Repère', ...fields.map((f) => f.libelle), 'Reporté', 'Réf. app'],
     lignes: rows,
     signable: false,
+    lignesManuscrites: true,
   };
 }
 

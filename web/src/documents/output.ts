@@ -1,6 +1,6 @@
 // DocumentOptions to a PDF file or to paper, through the page's file and print operations.
 
-import { printHtmlDocument, saveLocalFile } from '../bridge';
+import { hasMobileHost, printHtmlDocument, saveLocalFile } from '../bridge';
 import { renderPdfBase64, type ProgressFn } from './generator';
 import { normalOrientation } from './geometry';
 import { buildPdfDefinition } from './pdfDefinition';
@@ -14,6 +14,10 @@ interface Pending {
   onProgress?: ProgressFn;
 }
 
+// Built as an entry beside the page's own scripts (see the build settings), so
+// it shares the generator and font chunks with the page.
+const RENDER_WORKER_FILE = './pdf-render.js';
+
 // One worker for the page's life: the generator loads in it once.
 let worker: Worker | null | undefined;
 let nextId = 1;
@@ -26,9 +30,10 @@ function failAll(message: string): void {
 
 function renderWorker(): Worker | null {
   if (worker !== undefined) return worker;
-  if (typeof Worker === 'undefined') return (worker = null);
+  // Unbuilt sources (tests, development) render on the page.
+  if (typeof Worker === 'undefined' || !import.meta.env.PROD) return (worker = null);
   try {
-    worker = new Worker(new URL('./pdf.worker.ts', import.meta.url), { type: 'module' });
+    worker = new Worker(new URL(RENDER_WORKER_FILE, import.meta.url), { type: 'module' });
   } catch {
     return (worker = null);
   }
@@ -81,16 +86,24 @@ export function pdfFileName(name: string): string {
 
 export async function savePdf(options: DocumentOptions, fileName: string, openAfter = true, onProgress?: ProgressFn): Promise<OutputResult> {
   const document = withDefaults(options);
-  const definition = buildPdfDefinition(document);
   const { base64 } = await exportPdfBase64(document, onProgress);
   const saved = await saveLocalFile(pdfFileName(fileName), 'application/pdf', base64, openAfter);
-  return { ok: saved.ok, chemin: saved.chemin, message: saved.message, definition };
+  // The worker built the description it rendered; the page builds it again only when asked.
+  return {
+    ok: saved.ok,
+    chemin: saved.chemin,
+    message: saved.message,
+    get definition() {
+      return buildPdfDefinition(document);
+    },
+  };
 }
 
 export async function printDocument(options: DocumentOptions, onProgress?: ProgressFn): Promise<OutputResult> {
   const document = withDefaults(options);
   const definition = buildPdfDefinition(document);
-  const { base64 } = await exportPdfBase64(document, onProgress);
+  // Only the mobile packaging prints the PDF; the desktop prints the HTML page.
+  const base64 = hasMobileHost() ? (await exportPdfBase64(document, onProgress)).base64 : '';
   const printed = await printHtmlDocument(base64, buildPrintHtml(document), document.titre, document.orientation);
   return { ok: printed.ok, message: printed.message, definition };
 }

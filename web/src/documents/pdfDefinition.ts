@@ -15,6 +15,7 @@ import {
   signatureView,
   verticalSpace,
   type PairRow,
+  HANDWRITTEN_ROW_PT,
 } from './layoutRules';
 import type { CellAlignment, DocumentOptions, DocumentSection, FieldPair, Orientation } from './types';
 
@@ -161,7 +162,13 @@ function mainTable(options: DocumentOptions, orientation: Orientation): Node {
   return {
     fontSize,
     margin: [0, 0, 0, 8],
-    table: { headerRows: 1, dontBreakRows: true, widths: Array(columns).fill('*'), body: rows },
+    table: {
+      headerRows: 1,
+      dontBreakRows: true,
+      widths: Array(columns).fill('*'),
+      body: rows,
+      ...(options.lignesManuscrites ? { heights: (row: number) => (row === 0 ? 'auto' : HANDWRITTEN_ROW_PT) } : {}),
+    },
     layout: {
       hLineWidth: (i: number) => (i <= 1 || i === rows.length ? 0.9 : 0.65),
       vLineWidth: (i: number) => (i === 0 || i === columns ? 0.9 : 0.65),

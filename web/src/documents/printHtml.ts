@@ -14,6 +14,7 @@ import {
   logoOf,
   pairsPerRow,
   signatureView,
+  HANDWRITTEN_ROW_CSS,
 } from './layoutRules';
 import type { CellAlignment, DocumentOptions, DocumentSection, Density, FieldPair } from './types';
 
@@ -84,7 +85,7 @@ function tableHtml(o: DocumentOptions): string {
   const rows = o.lignes
     .map(
       (row, r) =>
-        `<tr>${o.entetes
+        `<tr${o.lignesManuscrites ? ` style="height:${HANDWRITTEN_ROW_CSS}"` : ''}>${o.entetes
           .map((_, i) => `<td style="${cellStyle(bodyAlign(r, i, o.alignementsCellules, o.alignements), o.alignementsCellules?.[r]?.[i], tableDensity)}">${escapeHtml(row[i])}</td>`)
           .join('')}</tr>`,
     )

@@ -46,6 +46,8 @@ export interface DocumentOptions {
   sections?: DocumentSection[];
   mentionSommeEnLettres?: string;
   signable: boolean;
+  /** Body rows left empty to be filled by hand: drawn tall enough to write in. */
+  lignesManuscrites?: boolean;
 }
 
 /** The answer of a save or print. */

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
+import { appendAuditEntry, closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner } from './data';
@@ -176,6 +176,25 @@ describe('navigation in the main layout', () => {
     fireEvent.click(screen.getByTestId('bouton-verrouiller'));
     await screen.findByText('Session verrouillée manuellement.');
     expect(sessionStorage.getItem('kuvela-session-uid')).toBeNull();
+  });
+
+  it('keeps the journal list loaded at its opening on back, and reloads it when opened from the menu', async () => {
+    await ownerSignedIn();
+    render(<AppShell />);
+    const rows = () => screen.getByTestId('table-journal').querySelectorAll('tbody tr').length;
+    fireEvent.click(await screen.findByTestId('nav-journal'));
+    await screen.findByTestId('ecran-journal');
+    await waitFor(() => expect(rows()).toBe(1));
+    await appendAuditEntry('chef', 'CREATION', 'consultations_soins:r1', '');
+    fireEvent.click(screen.getByTestId('nav-apropos'));
+    await screen.findByTestId('ecran-apropos');
+    back();
+    await screen.findByTestId('ecran-journal');
+    await new Promise((r) => setTimeout(r, 50));
+    expect(rows()).toBe(1);
+    fireEvent.click(screen.getByTestId('nav-apropos'));
+    fireEvent.click(await screen.findByTestId('nav-journal'));
+    await waitFor(() => expect(rows()).toBe(2));
   });
 
   it('gives another account neither the held move nor the screens it may not open after a lock', async () => {

@@ -76,7 +76,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
         <SideMenu m={m} />
         <main class="kuvela-main">
           {spec.afficherBarreContextuelle && <ContextBar m={m} />}
-          <ScreenHost screen={nav.screen} moduleId={nav.moduleId} />
+          <ScreenHost screen={nav.screen} moduleId={nav.moduleId} cameBack={nav.cameBack} />
         </main>
       </div>
       {nav.pending && <UnsavedDialog m={m} />}

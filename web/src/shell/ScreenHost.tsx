@@ -22,7 +22,7 @@ function UpdatesScreen() {
   return <UpdateCentre identifiant={useShell().identifiant} />;
 }
 
-export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: string }) {
+export function ScreenHost({ screen, moduleId, cameBack }: { screen: ScreenId; moduleId: string; cameBack: boolean }) {
   const shell = useShell();
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') {
@@ -35,7 +35,7 @@ export function ScreenHost({ screen, moduleId }: { screen: ScreenId; moduleId: s
       />
     );
   }
-  if (screen === 'journal') return <JournalScreen />;
+  if (screen === 'journal') return <JournalScreen cameBack={cameBack} />;
   if (screen === 'formation') return <TrainingPlace />;
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;

@@ -6,6 +6,17 @@ import { PreviewViewer, synthesisReport, type PreviewRequest } from '../document
 import { Icon } from '../ui';
 import { useShell } from './contract';
 
+type Tables = Readonly<Record<string, readonly Record<string, unknown>[]>>;
+
+/** A collaborator device reports on the main device's snapshot, never on its own store. */
+async function synthesisRecords(snapshot: Tables | undefined): Promise<{ [moduleId: string]: RecordValues[] }> {
+  const records: { [moduleId: string]: RecordValues[] } = {};
+  for (const module of MODULES) {
+    records[module.id] = snapshot ? [...((snapshot[module.table] ?? []) as RecordValues[])] : await readRecords(module.table);
+  }
+  return records;
+}
+
 export function SynthesisButton() {
   const api = useShell();
   const [request, setRequest] = useState<PreviewRequest | null>(null);
@@ -16,8 +27,7 @@ export function SynthesisButton() {
     setBusy(true);
     setFailure('');
     try {
-      const records: { [moduleId: string]: RecordValues[] } = {};
-      for (const module of MODULES) records[module.id] = await readRecords(module.table);
+      const records = await synthesisRecords(api.collaborator ? api.snapshotTables : undefined);
       setRequest(synthesisReport({ modules: MODULES, records, profile: api.profile, collaborator: api.collaborator }));
     } catch {
       setFailure('Lecture des dossiers impossible : le rapport de synthèse ne peut pas être préparé.');

@@ -24,6 +24,8 @@ export interface NavState {
   modulesDrawer: boolean;
   plusDrawer: boolean;
   history: NavHistory;
+  /** The current screen was reached by a back request, not opened from a menu. */
+  cameBack: boolean;
 }
 
 function startState(): NavState {
@@ -37,6 +39,7 @@ function startState(): NavState {
     modulesDrawer: false,
     plusDrawer: false,
     history: [],
+    cameBack: false,
   };
 }
 
@@ -87,6 +90,7 @@ export function useNavigation(options: NavigationOptions) {
           view: 'liste',
           moduleId,
           screen: 'module',
+          cameBack: false,
           modulesDrawer: false,
           plusDrawer: false,
         }));
@@ -110,6 +114,7 @@ export function useNavigation(options: NavigationOptions) {
           unsaved: false,
           view: 'liste',
           screen: target,
+          cameBack: false,
           modulesDrawer: false,
           plusDrawer: false,
         }));
@@ -134,6 +139,7 @@ export function useNavigation(options: NavigationOptions) {
       screen: previous.ecran,
       view: 'liste',
       unsaved: false,
+      cameBack: true,
     });
     if (previous.ecran === 'accueil') optionsRef.current.onHome();
   }, []);

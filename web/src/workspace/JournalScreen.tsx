@@ -10,8 +10,10 @@ import { copyText } from './clipboard';
 const LATEST_ENTRIES = 80;
 const COPIED_MS = 1800;
 
-// Kept for the page's life: the last check stays shown until the next one.
+// Kept for the page's life: the last check stays shown until the next one,
+// and a back request returns to the list loaded at the last opening.
 let lastCheck = '';
+let lastLoaded: AuditEntry[] | null = null;
 
 export function checkResultText(result: ChainCheckResult): string {
   return result.intact ? `Chaîne SHA-256 intacte (${result.total} entrées).` : `Anomalie détectée à l'index ${result.anomalieIndex}.`;
@@ -42,16 +44,24 @@ function SealButton({ hash }: { hash: string }) {
   );
 }
 
-export function JournalScreen() {
+export function JournalScreen({ cameBack = false }: { cameBack?: boolean }) {
   const shell = useShell();
-  const [entries, setEntries] = useState<AuditEntry[]>([]);
+  const kept = cameBack ? lastLoaded : null;
+  const [entries, setEntries] = useState<AuditEntry[]>(kept ?? []);
   const [result, setResult] = useState(lastCheck);
   const [checking, setChecking] = useState(false);
   const [preview, setPreview] = useState<PreviewRequest | null>(null);
   const [failure, setFailure] = useState('');
 
   useEffect(() => {
-    readLatestAuditEntries(LATEST_ENTRIES).then(setEntries, () => setFailure("Lecture du journal d'audit impossible."));
+    if (kept) return;
+    readLatestAuditEntries(LATEST_ENTRIES).then(
+      (loaded) => {
+        lastLoaded = loaded;
+        setEntries(loaded);
+      },
+      () => setFailure("Lecture du journal d'audit impossible."),
+    );
   }, []);
 
   const check = async () => {
