@@ -16,6 +16,7 @@ import multiprocessing
 
 HOSTILE_ADDRESSES = [f"127.0.0.{i}" for i in range(2, 6)]
 GOOD_ADDRESS = "127.0.0.1"
+ROUTES = ("info", "snapshot", "mutate", "salt")
 KINDS = ("slow", "oversized-head", "oversized-body", "garbage", "half-closed")
 
 
@@ -140,16 +141,20 @@ def good_client(port, token, index, seconds, latencies, failures):
             f"POST /api/wifi/mutate HTTP/1.1\r\n{auth}Content-Length: {len(body)}\r\n\r\n".encode() + body,
             b"GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\n\r\n",
         ]
-        raw = requests[n % len(requests)]
+        route = ROUTES[n % len(requests)]
         try:
-            elapsed, answer = _request(port, raw)
+            elapsed, answer = _request(port, requests[n % len(requests)])
             if answer.startswith(b"HTTP/1.1 200 "):
-                latencies.append(elapsed)
+                latencies.append((route, elapsed))
             else:
                 failures.append(answer[:40])
         except OSError as error:
             failures.append(str(error))
         time.sleep(0.02)
+
+
+def _percentile(ordered, fraction):
+    return ordered[max(0, int(len(ordered) * fraction) - 1)] if ordered else float("nan")
 
 
 def resident_kb(pid):
@@ -189,12 +194,17 @@ def soak(port, tokens, server_pid, owner_pull, seconds=120, connections=1000):
     for client in clients:
         client.join()
     hostile.join()
-    ordered = sorted(latencies)
-    p99 = ordered[int(len(ordered) * 0.99) - 1] if ordered else float("nan")
+    ordered = sorted(elapsed for _, elapsed in latencies)
+    p99 = _percentile(ordered, 0.99)
     print(f"  well-behaved requests: {len(latencies) + len(failures):,}, answered 200: {len(latencies):,}, "
           f"failed: {len(failures)}{' ' + repr(failures[:3]) if failures else ''}")
     if ordered:
         print(f"  latency: p50 {statistics.median(ordered):.1f} ms, p99 {p99:.1f} ms, max {ordered[-1]:.1f} ms")
+        for route in ROUTES:
+            of_route = sorted(elapsed for name, elapsed in latencies if name == route)
+            if of_route:
+                print(f"    {route}: p50 {statistics.median(of_route):.1f} ms, "
+                      f"p99 {_percentile(of_route, 0.99):.1f} ms ({len(of_route):,} requests)")
     print(f"  hostile connections opened: {hostile_results.get('opened', 0):,}, "
           f"closed by the server: {hostile_results.get('closed_by_server', 0):,}")
     rss = [kb for kb, _ in memory]

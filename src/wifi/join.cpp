@@ -30,7 +30,7 @@ Response joinRoute(WifiState& state, const Json& body, const std::string& client
   std::int64_t now = state.now();
   std::string addressKey = "adresse:" + clientAddress;
   if (state.attempts.blocked(addressKey, limits::kMaxFailuresPerIdentifier, now))
-    return refusal(403, messages::kTooManyAttempts);
+    return refusal(403, messages::text(messages::kTooManyAttempts));
 
   Json* invitation = nullptr;
   for (auto& candidate : state.invitations) {
@@ -41,21 +41,21 @@ Response joinRoute(WifiState& state, const Json& body, const std::string& client
   }
   if (invitation == nullptr) {
     state.attempts.recordFailure(addressKey, now);
-    return refusal(404, messages::kInvitationUnknown);
+    return refusal(404, messages::text(messages::kInvitationUnknown));
   }
   std::string status = textField(*invitation, "statut");
-  if (status == "consommee") return refusal(400, messages::kInvitationConsumed);
-  if (status == "annulee") return refusal(400, messages::kInvitationCancelled);
+  if (status == "consommee") return refusal(400, messages::text(messages::kInvitationConsumed));
+  if (status == "annulee") return refusal(400, messages::text(messages::kInvitationCancelled));
   auto expiry = integerField(*invitation, "expire_le_ms");
   if (expiry && *expiry > 0 && *expiry < now) {
     (*invitation)["statut"] = "expiree";
     state.invitationsChanged = true;
-    return refusal(400, messages::kInvitationExpired);
+    return refusal(400, messages::text(messages::kInvitationExpired));
   }
 
   const Json* account = invitedAccount(state, *invitation);
-  if (account == nullptr) return refusal(404, messages::kInvitedAccountMissing);
-  if (!isTrue(*account, "actif")) return refusal(403, messages::kInvitedAccountRevoked);
+  if (account == nullptr) return refusal(404, messages::text(messages::kInvitedAccountMissing));
+  if (!isTrue(*account, "actif")) return refusal(403, messages::text(messages::kInvitedAccountRevoked));
 
   (*invitation)["statut"] = "reservee";
   state.invitationsChanged = true;

@@ -64,7 +64,7 @@ struct Change {
 
 Response recordDeletion(WifiState& state, const Json& body, const Change& change) {
   std::string id = textField(body, "id");
-  if (id.empty()) return refusal(400, messages::kDeletionIdMissing);
+  if (id.empty()) return refusal(400, messages::text(messages::kDeletionIdMissing));
   if (state.tables[change.table].is_array()) removeById(state.tables[change.table], id);
   removeTombstones(state, change.table, id);
   state.tombstones.push_back(
@@ -87,12 +87,13 @@ Json* findRecord(Json& list, const std::string& id) {
 
 Response recordUpsert(WifiState& state, const Json& body, const Change& change) {
   auto recordField = body.find("record");
-  if (recordField == body.end() || !recordField->is_object()) return refusal(400, messages::kRecordMissing);
+  if (recordField == body.end() || !recordField->is_object())
+    return refusal(400, messages::text(messages::kRecordMissing));
   Json record = *recordField;
   std::string id = textField(record, "id");
-  if (id.empty()) return refusal(400, messages::kRecordIdMissing);
+  if (id.empty()) return refusal(400, messages::text(messages::kRecordIdMissing));
   auto base = nonNegativeInteger(body, "base_version");
-  if (base && *base > limits::kMaxVersion) return refusal(400, messages::kVersionOutOfRange);
+  if (base && *base > limits::kMaxVersion) return refusal(400, messages::text(messages::kVersionOutOfRange));
   bool force = isTrue(body, "force");
 
   Json& list = state.tables[change.table];
@@ -105,12 +106,12 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
     if (base && !force && *base < current) {
       return jsonAnswer(409, Json{{"ok", false},
                                   {"conflit", true},
-                                  {"erreur", messages::kVersionConflict},
+                                  {"erreur", messages::text(messages::kVersionConflict)},
                                   {"current", *stored},
                                   {"revision", state.revision}});
     }
     std::uint64_t from = std::max(current, base.value_or(0));
-    if (from >= limits::kMaxVersion) return refusal(400, messages::kVersionOutOfRange);
+    if (from >= limits::kMaxVersion) return refusal(400, messages::text(messages::kVersionOutOfRange));
     version = from + 1;
     createdAt = textField(*stored, "cree_le", change.now);
   }
@@ -156,21 +157,22 @@ Response mutateRoute(WifiState& state, const std::string& token, const Json& bod
   Change change{
       textField(body, "table"), textField(body, "op_uuid"), textField(account, "identifiant", "collab"), {}};
 
-  if (!listed(kWritingRoles, role)) return refusal(403, messages::kReadOnlyRole);
-  if (type == "delete" && !listed(kDeletingRoles, role)) return refusal(403, messages::kDeletionNotAllowed);
+  if (!listed(kWritingRoles, role)) return refusal(403, messages::text(messages::kReadOnlyRole));
+  if (type == "delete" && !listed(kDeletingRoles, role))
+    return refusal(403, messages::text(messages::kDeletionNotAllowed));
   // An id longer than any UUID form would be kept in memory and in the state file.
   if (change.table.empty() || change.opUuid.empty() || change.opUuid.size() > limits::kMaxOpUuidLength) {
-    return refusal(400, messages::kChangeIncomplete);
+    return refusal(400, messages::text(messages::kChangeIncomplete));
   }
   if (alreadyApplied(state, change.opUuid)) {
     return jsonAnswer(200, Json{{"ok", true}, {"idempotent", true}, {"revision", state.revision}});
   }
   // Only the module tables the owner's page published may be written from outside.
-  if (!state.tables.contains(change.table)) return refusal(400, messages::kUnknownTable);
+  if (!state.tables.contains(change.table)) return refusal(400, messages::text(messages::kUnknownTable));
   change.now = isoTime(state.now());
   if (type == "delete") return recordDeletion(state, body, change);
   if (type == "upsert") return recordUpsert(state, body, change);
-  return refusal(400, messages::kUnknownChangeType);
+  return refusal(400, messages::text(messages::kUnknownChangeType));
 }
 
 Json pullMutations(WifiRuntime& runtime) {

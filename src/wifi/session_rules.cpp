@@ -50,31 +50,31 @@ Json activeSessions(const WifiState& state) {
 }
 
 SessionCheck checkSession(WifiState& state, const std::string& token) {
-  if (token.empty()) return refusal(401, messages::kTokenMissing);
+  if (token.empty()) return refusal(401, messages::text(messages::kTokenMissing));
   std::string tokenHash = sha256Hex(token);
   std::size_t index = 0;
   while (index < state.sessions.size() && !sameSecret(textField(state.sessions[index], "token"), tokenHash)) {
     ++index;
   }
-  if (index == state.sessions.size()) return refusal(401, messages::kSessionUnknown);
+  if (index == state.sessions.size()) return refusal(401, messages::text(messages::kSessionUnknown));
 
   Json& session = state.sessions[index];
-  if (isTrue(session, "revoquee")) return refusal(401, messages::kSessionRevoked);
+  if (isTrue(session, "revoquee")) return refusal(401, messages::text(messages::kSessionRevoked));
   std::int64_t now = state.now();
   auto expiry = integerField(session, "expire_le_ms");
   if (!expiry || *expiry < now) {
     session["revoquee"] = true;
-    return refusal(401, messages::kSessionTooOld);
+    return refusal(401, messages::text(messages::kSessionTooOld));
   }
   if (idleTime(session, now) > limits::kSessionIdleMs) {
     session["revoquee"] = true;
-    return refusal(401, messages::kSessionIdle);
+    return refusal(401, messages::text(messages::kSessionIdle));
   }
   const Json* account = accountWithId(state, textField(session, "compte_id"));
-  if (account == nullptr) return refusal(401, messages::kSessionAccountMissing);
+  if (account == nullptr) return refusal(401, messages::text(messages::kSessionAccountMissing));
   if (!isTrue(*account, "actif")) {
     session["revoquee"] = true;
-    return refusal(401, messages::kAccountRevoked);
+    return refusal(401, messages::text(messages::kAccountRevoked));
   }
   session["derniere_activite_ms"] = now;
   return AcceptedSession{index, *account};

@@ -59,7 +59,7 @@ std::optional<Response> takeNewCredentials(WifiState& state, Json& account, cons
   std::string newPin = textField(body, "nouveau_pin_hash_hex");
   std::string newPassword = textField(body, "nouveau_mdp_hash_hex");
   if (newSalt.empty() || newPin.empty() || newPassword.empty()) {
-    return refusal(400, messages::kFirstAccessIncomplete);
+    return refusal(400, messages::text(messages::kFirstAccessIncomplete));
   }
   account["sel_hex"] = newSalt;
   account["pin_hash_hex"] = newPin;
@@ -84,8 +84,8 @@ void consumeInvitation(WifiState& state, const std::string& inviteCode) {
 Response saltRoute(WifiState& state, const std::string& query) {
   std::string identifier = lowerAscii(trimmed(queryValue(query, "identifiant")));
   const Json* account = findAccountByIdentifier(state, identifier);
-  if (account == nullptr) return refusal(404, messages::kSaltIdentifierUnknown);
-  if (!isTrue(*account, "actif")) return refusal(403, messages::kAccountRevoked);
+  if (account == nullptr) return refusal(404, messages::text(messages::kSaltIdentifierUnknown));
+  if (!isTrue(*account, "actif")) return refusal(403, messages::text(messages::kAccountRevoked));
   return jsonAnswer(200, Json{{"ok", true},
                               {"sel_hex", textField(*account, "sel_hex")},
                               {"a_mot_de_passe", hasText(*account, "mot_de_passe_hash_hex")},
@@ -104,7 +104,7 @@ Response loginRoute(WifiState& state, const Json& body, const std::string& clien
   std::string addressKey = "adresse:" + clientAddress;
   if (state.attempts.blocked(identifierKey, limits::kMaxFailuresPerIdentifier, now) ||
       state.attempts.blocked(addressKey, limits::kMaxFailuresPerAddress, now)) {
-    return refusal(403, messages::kTooManyAttempts);
+    return refusal(403, messages::text(messages::kTooManyAttempts));
   }
   auto failure = [&](int status, const std::string& message, bool accountExists) {
     state.attempts.recordFailure(addressKey, now);
@@ -113,16 +113,16 @@ Response loginRoute(WifiState& state, const Json& body, const std::string& clien
   };
 
   Json* account = findAccountByIdentifier(state, identifier);
-  if (account == nullptr) return failure(401, messages::kSignInIdentifierUnknown, false);
-  if (!isTrue(*account, "actif")) return refusal(403, messages::kSignInAccountRevoked);
+  if (account == nullptr) return failure(401, messages::text(messages::kSignInIdentifierUnknown), false);
+  if (!isTrue(*account, "actif")) return refusal(403, messages::text(messages::kSignInAccountRevoked));
 
   std::string pinHash = textField(body, "pin_hash_hex");
   if (pinHash.empty() || !sameSecret(pinHash, textField(*account, "pin_hash_hex"))) {
-    return failure(401, messages::kWrongPin, true);
+    return failure(401, messages::text(messages::kWrongPin), true);
   }
   std::string storedPassword = textField(*account, "mot_de_passe_hash_hex");
   if (!storedPassword.empty() && !sameSecret(textField(body, "mot_de_passe_hash_hex"), storedPassword)) {
-    return failure(401, messages::kWrongPassword, true);
+    return failure(401, messages::text(messages::kWrongPassword), true);
   }
   state.attempts.forget(identifierKey);
 

@@ -1,6 +1,5 @@
 // What a hostile device on the same Wi-Fi, or a careless one, must not be
 // able to do to the server or to the other devices.
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,7 +117,7 @@ TEST_F(HardeningTest, VersionsStayWithinThePagesExactRange) {
                                 {"record", {{"id", "c1"}}},
                                 {"base_version", base}});
     EXPECT_EQ(reply.status, status) << base;
-    EXPECT_EQ(reply.json()["erreur"], messages::kVersionOutOfRange) << base;
+    EXPECT_EQ(reply.json()["erreur"], messages::text(messages::kVersionOutOfRange)) << base;
   }
   auto highest = change(
       token,
@@ -194,40 +193,6 @@ TEST_F(HardeningTest, AHostileDeviceHoldsOnlyItsShareOfConnections) {
   }
   EXPECT_EQ(std::count_if(hostile.begin(), hostile.end(), closedByServer), static_cast<long>(hostile.size()));
   for (int fd : hostile) ::close(fd);
-}
-
-TEST_F(HardeningTest, FailedAcceptsPauseInsteadOfSpinning) {
-  // With no descriptor left, every pending connection makes accept fail at
-  // once while the listener keeps reporting it.
-  int probe = ::dup(0);
-  ASSERT_GE(probe, 0);
-  ::close(probe);
-  rlimit previous{};
-  ::getrlimit(RLIMIT_NOFILE, &previous);
-  rlimit tight = previous;
-  tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  int client = connectLoopback(port);
-  ASSERT_GE(client, 0);
-
-  auto cpuSeconds = [] {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  };
-  double before = cpuSeconds();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  double used = cpuSeconds() - before;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &previous), 0);
-  EXPECT_LT(used, 0.25);
-
-  // Once descriptors are free again, the waiting connection is served.
-  std::string request = "GET /api/wifi/info HTTP/1.1\r\n\r\n";
-  ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
-  ::shutdown(client, SHUT_WR);
-  EXPECT_EQ(receiveAll(client).rfind("HTTP/1.1 200 OK", 0), 0u);
-  ::close(client);
 }
 
 class ConditionalSnapshotTest : public ServerTest {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "wifi/limits.hpp"
 
 namespace kuvela::wifi {
 namespace {
@@ -196,6 +197,41 @@ TEST_F(ProcessTest, StateFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     }
   }
   EXPECT_TRUE(checked) << "the state file was never written";
+}
+
+// With no descriptor left, accept fails at once while the listener keeps
+// reporting the pending connection. The trace makes every accept fail that way
+// for a while, then lets the next one through; the failures must be spaced by
+// the pause however busy the machine is, and the device is then served.
+TEST_F(ProcessTest, FailedAcceptsPauseBeforeTheNextAttempt) {
+  constexpr int kFailures = 12;
+  auto trace = folder / "accept.log";
+  {
+    ServerProcess server(
+        folder, {"strace", "-f", "-qq", "-ttt", "-e", "trace=accept4", "-e",
+                 "inject=accept4:error=EMFILE:when=1.." + std::to_string(kFailures), "-o", trace.string()});
+    std::uint16_t port = start(server);
+    if (port == 0) GTEST_SKIP() << "strace cannot trace here";
+    int device = connectLoopback(port);
+    ASSERT_GE(device, 0);
+    std::string request = "GET /api/wifi/info HTTP/1.1\r\n\r\n";
+    ::send(device, request.data(), request.size(), MSG_NOSIGNAL);
+    ::shutdown(device, SHUT_WR);
+    EXPECT_EQ(receiveAll(device).rfind("HTTP/1.1 200 OK", 0), 0u);
+    ::close(device);
+  }
+  std::ifstream log(trace);
+  const std::regex failed(R"re(^\d+\s+(\d+\.\d+) accept4\(.*\)\s+= -1 EMFILE)re");
+  std::vector<double> failures;
+  for (std::string line; std::getline(log, line);) {
+    std::smatch call;
+    if (std::regex_search(line, call, failed)) failures.push_back(std::stod(call[1]));
+  }
+  ASSERT_EQ(failures.size(), static_cast<std::size_t>(kFailures));
+  // The tracer stamps a call when it gets to it, which a busy machine can
+  // delay: the first and last stamps may each be off, by up to one pause.
+  double pause = limits::kAcceptFailurePauseMs / 1000.0;
+  EXPECT_GE(failures.back() - failures.front(), (kFailures - 2) * pause);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 using namespace testing_support;
 using limits::kAttemptWindowMs;
 using limits::kMaxFailuresPerIdentifier;
-using messages::kTooManyAttempts;
 
 class JoinTest : public ServerTest {
  protected:
@@ -99,7 +98,7 @@ TEST_F(JoinTest, RepeatedUnknownCodesAreThrottledPerAddress) {
   }
   auto blocked = post(port, "/api/wifi/rejoindre", {{"code", "123456"}});
   EXPECT_EQ(blocked.status, 403);
-  EXPECT_EQ(blocked.json()["erreur"], kTooManyAttempts);
+  EXPECT_EQ(blocked.json()["erreur"], messages::text(messages::kTooManyAttempts));
   advance(kAttemptWindowMs);
   EXPECT_EQ(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}).status, 200);
 }
@@ -246,7 +245,7 @@ TEST_F(SignInTest, RepeatedWrongPinsLockTheIdentifierForFifteenMinutes) {
   right["pin_hash_hex"] = secretHash("123456", kSalt);
   auto blocked = post(port, "/api/wifi/login", right);
   EXPECT_EQ(blocked.status, 403);
-  EXPECT_EQ(blocked.json()["erreur"], kTooManyAttempts);
+  EXPECT_EQ(blocked.json()["erreur"], messages::text(messages::kTooManyAttempts));
   // Other identifiers from the same address are not locked by these five.
   signIn("bintou");
   advance(kAttemptWindowMs - 1);
