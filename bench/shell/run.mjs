@@ -45,7 +45,11 @@ async function markedAt(browser, name) {
   return browser.execute((n) => performance.timeOrigin + performance.getEntriesByName(n)[0].startTime, name);
 }
 
-/** Fills each module table with realistic records written straight into the page's database. */
+/**
+ * Fills each module table with realistic records written straight into the
+ * page's database and drops the kept record counts, as an import does, so the
+ * next start counts the tables once.
+ */
 function seed(browser) {
   return browser.executeAsync(
     (tables, perModule, done) => {
@@ -53,7 +57,8 @@ function seed(browser) {
       open.onerror = () => done(String(open.error));
       open.onsuccess = () => {
         const db = open.result;
-        const tx = db.transaction(tables, 'readwrite');
+        const tx = db.transaction([...tables, 'meta'], 'readwrite');
+        tx.objectStore('meta').delete('compteurs_fiches');
         const now = new Date().toISOString();
         tables.forEach((table, t) => {
           const store = tx.objectStore(table);
@@ -120,14 +125,21 @@ try {
 
   const reloads = [];
   const figures = [];
-  for (let round = 0; round < ROUNDS; round++) {
+  // Round 0 counts the tables again (the counts were dropped); the others read the kept counts.
+  for (let round = 0; round <= ROUNDS; round++) {
     await b.execute(() => location.reload());
     await b.waitUntil(() => b.execute(() => performance.getEntriesByName('kuvela-visage-chargement').length > 0), {
       timeout: 60000,
     });
     const origin = await b.execute(() => performance.timeOrigin);
-    reloads.push((await faceShownAt(b, 'principal')) - origin);
-    figures.push((await markedAt(b, 'kuvela-compteurs')) - origin);
+    const shown = (await faceShownAt(b, 'principal')) - origin;
+    const counted = (await markedAt(b, 'kuvela-compteurs')) - origin;
+    if (round === 0) {
+      console.log(`first reload after the records arrived, counts rebuilt: dashboard ${seconds(shown)}, figures ${seconds(counted)}`);
+      continue;
+    }
+    reloads.push(shown);
+    figures.push(counted);
   }
   const total = await b.execute(() => document.querySelector('[data-testid="kpi-total-fiches"]')?.textContent);
   console.log(`records counted on the dashboard: ${total} (${TABLES.length} x ${RECORDS_PER_MODULE}, practice records excluded)`);
