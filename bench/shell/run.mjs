@@ -120,6 +120,8 @@ try {
   await (await b.$('[data-testid="champ-pin"]')).setValue(PIN);
   await (await b.$('[data-testid="bouton-creer-proprietaire"]')).click();
   await (await b.$('[data-testid="ecran-accueil"]')).waitForExist({ timeout: 60000 });
+  // Seeding takes a while on a busy machine: longer than WebDriver's default script time.
+  await b.setTimeout({ script: 300000 });
   const seeded = await seed(b);
   if (seeded !== 'ok') throw new Error(`seeding failed: ${seeded}`);
 
