@@ -125,6 +125,7 @@ const app = await startApp({ width: 1280, height: 900 });
 const { browser } = app;
 try {
   const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+  await (await byTestId('champ-identifiant')).waitForDisplayed({ timeout: 60000 });
   await (await byTestId('champ-identifiant')).setValue('mesure');
   await (await byTestId('champ-pin')).setValue('482916');
   await (await byTestId('bouton-creer-proprietaire')).click();
