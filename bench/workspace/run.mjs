@@ -129,7 +129,7 @@ try {
   await (await byTestId('champ-identifiant')).setValue('mesure');
   await (await byTestId('champ-pin')).setValue('482916');
   await (await byTestId('bouton-creer-proprietaire')).click();
-  await (await byTestId(`nav-${MODULE}`)).waitForDisplayed();
+  await (await byTestId(`nav-${MODULE}`)).waitForDisplayed({ timeout: 60000 });
   // Seeding takes a while on a busy machine: longer than WebDriver's default script time.
   await browser.setTimeout({ script: 300000 });
   await seed(browser);
