@@ -45,40 +45,43 @@ async function markedAt(browser, name) {
   return browser.execute((n) => performance.timeOrigin + performance.getEntriesByName(n)[0].startTime, name);
 }
 
-/** Fills each module table with realistic records written straight into the page's database. */
-function seed(browser) {
+/**
+ * Fills one module table (number `t`) with realistic records written straight into the
+ * page's database and drops the kept record counts, as an import does, so the
+ * next start counts the tables once.
+ */
+function seed(browser, table, t) {
   return browser.executeAsync(
-    (tables, perModule, done) => {
+    (table, t, perModule, done) => {
       const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
       open.onerror = () => done(String(open.error));
       open.onsuccess = () => {
         const db = open.result;
-        const tx = db.transaction(tables, 'readwrite');
+        const tx = db.transaction([table, 'meta'], 'readwrite');
+        tx.objectStore('meta').delete('compteurs_fiches');
         const now = new Date().toISOString();
-        tables.forEach((table, t) => {
-          const store = tx.objectStore(table);
-          for (let i = 0; i < perModule; i++) {
-            const day = String((i % 28) + 1).padStart(2, '0');
-            store.put({
-              id: `bench-${t}-${i}`,
-              op_uuid: `op-bench-${t}-${i}`,
-              version_enregistrement: 1,
-              cree_le: now,
-              modifie_le: now,
-              est_exemple: false,
-              est_formation: i % 50 === 0,
-              reference: `REF-2026-${String(i).padStart(5, '0')}`,
-              date: `${day}/11/2026`,
-              nom: `Patient ${i} Mabiala Nkounkou`,
-              quartier: ['Moungali', 'Poto-Poto', 'Bacongo', 'Ouenzé'][i % 4],
-              motif: 'Consultation curative avec pansement et suivi de la tension artérielle',
-              montant: 1500 + (i % 20) * 500,
-              statut: ['Ouvert', 'En cours', 'Clôturé'][i % 3],
-              observations:
-                'Patient reçu en consultation, soins prodigués, rendez-vous de contrôle fixé dans sept jours. Pas de signe de gravité.',
-            });
-          }
-        });
+        const store = tx.objectStore(table);
+        for (let i = 0; i < perModule; i++) {
+          const day = String((i % 28) + 1).padStart(2, '0');
+          store.put({
+            id: `bench-${t}-${i}`,
+            op_uuid: `op-bench-${t}-${i}`,
+            version_enregistrement: 1,
+            cree_le: now,
+            modifie_le: now,
+            est_exemple: false,
+            est_formation: i % 50 === 0,
+            reference: `REF-2026-${String(i).padStart(5, '0')}`,
+            date: `${day}/11/2026`,
+            nom: `Patient ${i} Mabiala Nkounkou`,
+            quartier: ['Moungali', 'Poto-Poto', 'Bacongo', 'Ouenzé'][i % 4],
+            motif: 'Consultation curative avec pansement et suivi de la tension artérielle',
+            montant: 1500 + (i % 20) * 500,
+            statut: ['Ouvert', 'En cours', 'Clôturé'][i % 3],
+            observations:
+              'Patient reçu en consultation, soins prodigués, rendez-vous de contrôle fixé dans sept jours. Pas de signe de gravité.',
+          });
+        }
         tx.oncomplete = () => {
           db.close();
           done('ok');
@@ -86,7 +89,8 @@ function seed(browser) {
         tx.onerror = () => done(String(tx.error));
       };
     },
-    TABLES,
+    table,
+    t,
     RECORDS_PER_MODULE,
   );
 }
@@ -115,19 +119,31 @@ try {
   await (await b.$('[data-testid="champ-pin"]')).setValue(PIN);
   await (await b.$('[data-testid="bouton-creer-proprietaire"]')).click();
   await (await b.$('[data-testid="ecran-accueil"]')).waitForExist({ timeout: 60000 });
-  const seeded = await seed(b);
-  if (seeded !== 'ok') throw new Error(`seeding failed: ${seeded}`);
+  // Seeding takes a while on a busy machine: longer than WebDriver's default script time.
+  await b.setTimeout({ script: 300000 });
+  // One table at a time: a single transaction of 50,000 records outlasts WebDriver's request on a busy machine.
+  for (const table of TABLES) {
+    const seeded = await seed(b, table, TABLES.indexOf(table));
+    if (seeded !== 'ok') throw new Error(`seeding ${table} failed: ${seeded}`);
+  }
 
   const reloads = [];
   const figures = [];
-  for (let round = 0; round < ROUNDS; round++) {
+  // Round 0 counts the tables again (the counts were dropped); the others read the kept counts.
+  for (let round = 0; round <= ROUNDS; round++) {
     await b.execute(() => location.reload());
     await b.waitUntil(() => b.execute(() => performance.getEntriesByName('kuvela-visage-chargement').length > 0), {
       timeout: 60000,
     });
     const origin = await b.execute(() => performance.timeOrigin);
-    reloads.push((await faceShownAt(b, 'principal')) - origin);
-    figures.push((await markedAt(b, 'kuvela-compteurs')) - origin);
+    const shown = (await faceShownAt(b, 'principal')) - origin;
+    const counted = (await markedAt(b, 'kuvela-compteurs')) - origin;
+    if (round === 0) {
+      console.log(`first reload after the records arrived, counts rebuilt: dashboard ${seconds(shown)}, figures ${seconds(counted)}`);
+      continue;
+    }
+    reloads.push(shown);
+    figures.push(counted);
   }
   const total = await b.execute(() => document.querySelector('[data-testid="kpi-total-fiches"]')?.textContent);
   console.log(`records counted on the dashboard: ${total} (${TABLES.length} x ${RECORDS_PER_MODULE}, practice records excluded)`);

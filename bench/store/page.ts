@@ -1,6 +1,8 @@
 // Measuring page: the driver calls these through `window.storeBench`.
+import { STORE_LAYOUT } from '../../web/src/core/db';
 import {
   appendAuditEntry,
+  GENESIS_HASH,
   deriveSecretHash,
   getDatabase,
   inTransaction,
@@ -29,43 +31,90 @@ function consultation(i: number) {
   };
 }
 
-/** Sequential writes, each awaited as a form save would be; writes per second. */
-async function writes(count: number): Promise<number> {
+/** Sequential writes from record `first` on, each awaited as a form save would be; the seconds taken. */
+async function writes(first: number, count: number): Promise<number> {
   const start = performance.now();
-  for (let i = 0; i < count; i++) await writeRecord(TABLE, consultation(i), 'admin');
-  return count / ((performance.now() - start) / 1000);
+  for (let i = first; i < first + count; i++) await writeRecord(TABLE, consultation(i), 'admin');
+  return (performance.now() - start) / 1000;
+}
+
+const scratchDatabases = new Map<string, Promise<IDBDatabase>>();
+
+/**
+ * A scratch database, so the measured store stays as the application would
+ * leave it: with the application's stores and indexes ("layout"), or with the
+ * same stores and no index at all ("plain").
+ */
+function scratchDatabase(kind: 'layout' | 'plain'): Promise<IDBDatabase> {
+  let db = scratchDatabases.get(kind);
+  if (!db) {
+    db = new Promise<IDBDatabase>((resolve, reject) => {
+      const request = indexedDB.open(`bench_bare_${kind}`, 1);
+      request.onupgradeneeded = () => {
+        for (const layout of STORE_LAYOUT) {
+          const store = request.result.createObjectStore(layout.name, { keyPath: layout.keyPath });
+          if (kind === 'layout') for (const index of layout.indexes) store.createIndex(index, index);
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    scratchDatabases.set(kind, db);
+  }
+  return db;
+}
+
+type Bare = 'plain' | 'layout' | 'read-first';
+
+function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
 }
 
 /**
  * The floor under `writeRecord`: one transaction putting a record, a journal
- * entry and a meta value, with nothing read or computed. Written to a scratch
- * database so the measured store stays as the application would leave it.
+ * entry and a meta value shaped as the store writes them, with nothing
+ * computed; the seconds taken. "read-first" waits for one read (the record's
+ * id) before writing, as any write that depends on what is stored must.
  */
-async function bareTransactions(count: number): Promise<number> {
-  await getDatabase();
-  const db = await new Promise<IDBDatabase>((resolve, reject) => {
-    const request = indexedDB.open('bench_bare', 1);
-    request.onupgradeneeded = () => {
-      for (const name of [TABLE, JOURNAL_STORE, META_STORE]) {
-        request.result.createObjectStore(name, { keyPath: name === META_STORE ? 'cle' : 'id' });
-      }
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
+async function bareTransactions(kind: Bare, first: number, count: number): Promise<number> {
+  const db = await scratchDatabase(kind === 'plain' ? 'plain' : 'layout');
   const start = performance.now();
-  for (let i = 0; i < count; i++) {
-    await new Promise<void>((resolve, reject) => {
-      const tx = db.transaction([TABLE, JOURNAL_STORE, META_STORE], 'readwrite');
-      tx.objectStore(TABLE).put({ ...consultation(i), id: randomUuid() });
-      tx.objectStore(JOURNAL_STORE).add({ id: randomUuid(), horodatage: new Date().toISOString(), details: `n=${i}` });
-      tx.objectStore(META_STORE).put({ cle: 'compteur', valeur: i });
+  for (let i = first; i < first + count; i++) {
+    const tx = db.transaction([TABLE, JOURNAL_STORE, META_STORE], 'readwrite');
+    const committed = new Promise<void>((resolve, reject) => {
       tx.oncomplete = () => resolve();
       tx.onerror = () => reject(tx.error);
     });
+    const id = randomUuid();
+    if (kind === 'read-first') await request(tx.objectStore(TABLE).get(id));
+    const now = new Date().toISOString();
+    tx.objectStore(TABLE).put({
+      ...consultation(i),
+      id,
+      op_uuid: randomUuid(),
+      version_enregistrement: 1,
+      cree_le: now,
+      modifie_le: now,
+      est_formation: false,
+    });
+    tx.objectStore(JOURNAL_STORE).add({
+      id: randomUuid(),
+      horodatage: now,
+      utilisateur: 'admin',
+      action: 'CREATION',
+      cible: `${TABLE}:${id}`,
+      details: 'version=1',
+      hash_precedent: GENESIS_HASH,
+      hash_courant: GENESIS_HASH,
+    });
+    tx.objectStore(META_STORE).put({ cle: 'compteur', valeur: i });
+    tx.commit();
+    await committed;
   }
-  db.close();
-  return count / ((performance.now() - start) / 1000);
+  return (performance.now() - start) / 1000;
 }
 
 /** Adds stand-alone-shaped entries, a thousand per transaction, until the journal holds `total`. */

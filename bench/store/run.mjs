@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 const WRITES = 10_000;
 const JOURNAL_ENTRIES = 50_000;
 const BARE = 2_000;
+const ROUNDS = 5;
 const dist = fileURLToPath(new URL('./dist/', import.meta.url));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
@@ -50,15 +51,41 @@ try {
   await page.goto(origin);
   await page.waitForFunction(() => 'storeBench' in window);
 
-  const bare = await page.evaluate((n) => window.storeBench.bareTransactions(n), BARE);
-  console.log(`reference: ${BARE} bare transactions (record + journal entry + meta value), ${bare.toFixed(0)} per second`);
-  const rate = await page.evaluate((n) => window.storeBench.writes(n), WRITES);
-  console.log(`writeRecord: ${WRITES} sequential writes, ${rate.toFixed(0)} records/s (aim: >= 500)`);
+  // The writes and both references take turns in rounds, so a change in the
+  // machine's load weighs on each alike and their ratio holds.
+  const seconds = { layout: 0, 'read-first': 0, plain: 0, writes: 0 };
+  for (let round = 0; round < ROUNDS; round++) {
+    const bareCount = BARE / ROUNDS;
+    const writeCount = WRITES / ROUNDS;
+    for (const kind of ['layout', 'read-first', 'plain']) {
+      seconds[kind] += await page.evaluate(
+        ([k, first, n]) => window.storeBench.bareTransactions(k, first, n),
+        [kind, round * bareCount, bareCount],
+      );
+    }
+    seconds.writes += await page.evaluate(([first, n]) => window.storeBench.writes(first, n), [round * writeCount, writeCount]);
+  }
+  const perSecond = (count, s) => count / s;
+  const bareLayout = perSecond(BARE, seconds.layout);
+  const barePlain = perSecond(BARE, seconds.plain);
+  const bareReadFirst = perSecond(BARE, seconds['read-first']);
+  const rate = perSecond(WRITES, seconds.writes);
+  console.log(
+    `reference: ${BARE} bare transactions (record + journal entry + meta value, nothing read), ` +
+      `${bareLayout.toFixed(0)} per second with the application's indexes, ${barePlain.toFixed(0)} per second without indexes, ` +
+      `${bareReadFirst.toFixed(0)} per second with the indexes when one read comes first`,
+  );
+  console.log(
+    `writeRecord: ${WRITES} sequential writes, ${rate.toFixed(0)} records/s, ` +
+      `${(rate / bareLayout).toFixed(2)} of the bare transaction with the same indexes (aim: >= 0.9), ` +
+      `${(rate / barePlain).toFixed(2)} of the one without indexes, ` +
+      `${(rate / bareReadFirst).toFixed(2)} of the one that reads first`,
+  );
 
   await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
   const check = await page.evaluate(() => window.storeBench.verify());
   console.log(
-    `verifyAuditChain: ${check.total} entries in ${check.seconds.toFixed(3)} s (aim: < 1 s), ` +
+    `verifyAuditChain: ${check.total} entries in ${check.seconds.toFixed(3)} s (aim: < 0.7 s), ` +
       (check.intact ? 'intact' : 'NOT INTACT'),
   );
 

@@ -125,10 +125,13 @@ const app = await startApp({ width: 1280, height: 900 });
 const { browser } = app;
 try {
   const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
+  await (await byTestId('champ-identifiant')).waitForDisplayed({ timeout: 60000 });
   await (await byTestId('champ-identifiant')).setValue('mesure');
   await (await byTestId('champ-pin')).setValue('482916');
   await (await byTestId('bouton-creer-proprietaire')).click();
-  await (await byTestId(`nav-${MODULE}`)).waitForDisplayed();
+  await (await byTestId(`nav-${MODULE}`)).waitForDisplayed({ timeout: 60000 });
+  // Seeding takes a while on a busy machine: longer than WebDriver's default script time.
+  await browser.setTimeout({ script: 300000 });
   await seed(browser);
 
   const opens = [];

@@ -45,7 +45,9 @@ describe('catalogue statuses', () => {
 describe('statusColour', () => {
   it.each([
     ['PAYÉ', 'vert'],
-    ['Versement partiel', 'vert'],
+    ['Versement partiel', 'orange'],
+    ['Paiement partiel', 'orange'],
+    ['Versé', 'vert'],
     ['Réparation garage', 'orange'],
     ['Impayé', 'rouge'],
     ['Non payé', 'rouge'],

@@ -6,6 +6,8 @@ const COLOUR_RULES: readonly (readonly [StatusColour, readonly string[]])[] = [
   // "Impayé", "Non payé" and "Invalide" contain "pay" or "valid": a status that says
   // unpaid or invalid is judged before the settled statuses could turn it green.
   ['rouge', ['impay', 'non pay', 'non-pay', 'invalid', 'non valid', 'non-valid']],
+  // "Versement partiel" contains "vers", yet a partial payment is still in progress.
+  ['orange', ['partiel']],
   ['vert', ['pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers']],
   [
     'orange',

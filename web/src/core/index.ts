@@ -49,6 +49,7 @@ export {
   deleteRecords,
   generateSamples,
   mergeTombstones,
+  readNewestRecords,
   readRecords,
   recordExists,
   recordsWithValue,

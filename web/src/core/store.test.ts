@@ -15,6 +15,7 @@ import {
   deleteRecords,
   generateSamples,
   mergeTombstones,
+  readNewestRecords,
   readRecords,
   readTombstones,
   restoreStoreData,
@@ -166,6 +167,34 @@ describe('writeRecord', () => {
     expect(record.est_formation).toBe(true);
     expect((await readTombstones()).map((t) => t.id)).toEqual(['r1']);
     expect(await journalLines()).toEqual([`admin SUPPRESSION_GROUPEE ${SOINS} nb=1`]);
+  });
+});
+
+describe('readNewestRecords', () => {
+  // Stored straight in creation order; `f` marks a practice record.
+  async function storeCreated(specs: string[]): Promise<void> {
+    const db = await getDatabase();
+    for (const [i, spec] of specs.entries()) {
+      const instant = new Date(Date.UTC(2026, 0, 1, 0, i)).toISOString();
+      await db.put(SOINS, { id: `r${i}`, cree_le: instant, modifie_le: instant, est_formation: spec === 'f' });
+    }
+  }
+  const operational = (record: Record) => record.est_formation !== true;
+
+  it.each([
+    ['newest first, cut at the limit', ['o', 'o', 'o', 'o'], 2, undefined, operational, ['r3', 'r2']],
+    ['skips what the filter refuses', ['o', 'f', 'o', 'f'], 5, undefined, operational, ['r2', 'r0']],
+    ['stops after the records it may scan', ['o', 'f', 'f', 'f'], 2, 3, operational, []],
+    ['reads practice records alone', ['o', 'f', 'o', 'f'], 5, undefined, (r: Record) => r.est_formation === true, ['r3', 'r1']],
+    ['an empty table', [], 3, undefined, operational, []],
+  ])('%s', async (_name, specs, limit, scanned, keep, ids) => {
+    await storeCreated(specs);
+    const found = await readNewestRecords(SOINS, limit, keep, scanned);
+    expect(found.map((r) => r.id)).toEqual(ids);
+  });
+
+  it('refuses a table outside the modules', async () => {
+    await expect(readNewestRecords(JOURNAL_STORE, 3, () => true)).rejects.toBeInstanceOf(StoreError);
   });
 });
 

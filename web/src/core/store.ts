@@ -316,6 +316,29 @@ export async function readRecords(table: string): Promise<Record[]> {
   return (await db.getAll(table)) as Record[];
 }
 
+/**
+ * The newest records of one module table by creation, newest first: the first
+ * `limit` that `keep` accepts among at most `scanned` read through the creation
+ * index. A list shows these while the whole table is still being read.
+ */
+export async function readNewestRecords(
+  table: string,
+  limit: number,
+  keep: (record: Record) => boolean,
+  scanned = limit * 4,
+): Promise<Record[]> {
+  assertModuleTable(table);
+  const db = await getDatabase();
+  const found: Record[] = [];
+  let cursor = await db.transaction(table).store.index('cree_le').openCursor(null, 'prev');
+  for (let seen = 0; cursor && found.length < limit && seen < scanned; seen++) {
+    const record = cursor.value as Record;
+    if (keep(record)) found.push(record);
+    cursor = await cursor.continue();
+  }
+  return found;
+}
+
 /** Whether one module table holds a record with this id. */
 export async function recordExists(table: string, id: string): Promise<boolean> {
   assertModuleTable(table);

@@ -116,7 +116,8 @@ function ControlFor(props: FieldInputProps) {
 /** One labelled input of the record form, with its hint and its message. */
 export function FieldInput(props: FieldInputProps) {
   const { field, presentation, error } = props;
-  const required = field.obligatoire ? ' *' : '';
+  // The mark stays on its label's last line when the label wraps.
+  const required = field.obligatoire ? '\u00a0*' : '';
   if (field.type === 'date') {
     return (
       <div class="kuvela-ws-field">

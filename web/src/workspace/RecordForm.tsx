@@ -50,11 +50,14 @@ export function RecordForm(props: RecordFormProps) {
     />
   );
 
-  const cellStyle = (field: FieldSpec): JSX.CSSProperties => {
-    if (mode === 'rows') return { flexBasis: `${slots.get(field.cle)!.pourcentage}%` };
+  const cellStyle = (field: FieldSpec): JSX.CSSProperties | undefined => {
+    if (mode === 'rows') return undefined;
     if (mode === 'phone' && columns[field.cle] === 'half') return { gridColumn: 'span 1' };
     return { gridColumn: '1 / -1' };
   };
+
+  const rowColumns = (row: FieldSpec[]) =>
+    row.map((field) => `minmax(0, ${slots.get(field.cle)!.pourcentage}fr)`).join(' ');
 
   const rows: FieldSpec[][] = [];
   for (const field of module.champs) (rows[slots.get(field.cle)!.ligneIndex] ??= []).push(field);
@@ -85,7 +88,7 @@ export function RecordForm(props: RecordFormProps) {
       )}
       {mode === 'rows' ? (
         rows.map((row, i) => (
-          <div key={i} class="kuvela-ws-form-row">
+          <div key={i} class="kuvela-ws-form-row" style={{ gridTemplateColumns: rowColumns(row) }}>
             {row.map((field) => (
               <div key={field.cle} class="kuvela-ws-form-cell" style={cellStyle(field)}>
                 {input(field, slots.get(field.cle))}

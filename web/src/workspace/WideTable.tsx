@@ -34,6 +34,11 @@ interface WideTableProps {
   align?: WideTableAlign;
 }
 
+/** The class attribute of names that may be missing; none at all when every name is. */
+function classNames(...names: (string | undefined)[]): string | undefined {
+  return names.filter(Boolean).join(' ') || undefined;
+}
+
 export function WideTable(props: WideTableProps) {
   const { module, columns, rows, selection, currency } = props;
   const { visible, hasMore, sentinel } = useProgressiveRows(rows, props.minimumRows);
@@ -91,7 +96,7 @@ export function WideTable(props: WideTableProps) {
                   <td
                     key={field.cle}
                     style={styleOf(id, field)}
-                    class={[i === 0 ? 'kuvela-ws-ref-cell' : '', pickedClass(id, field) ?? ''].join(' ').trim() || undefined}
+                    class={classNames(i === 0 ? 'kuvela-ws-ref-cell' : undefined, pickedClass(id, field))}
                     onClick={() => align?.active && align.onPick(id, field, index + 1, false)}
                     onDblClick={() => align?.onPick(id, field, index + 1, true)}
                   >

@@ -1,7 +1,10 @@
 import { useRef, useState } from 'preact/hooks';
-import { readRecords, type ModuleSchema, type RecordValues } from '../core';
+import { readNewestRecords, readRecords, type ModuleSchema, type RecordValues } from '../core';
 import { prepareSearch, recordsForMode } from './listing';
 import { recallLoadedRecords, rememberLoadedRecords } from './viewMemory';
+
+/** Rows read ahead of the whole table on a first open: more than a tall screen shows. */
+export const FIRST_SCREEN_ROWS = 40;
 
 export const READ_FAILED_MESSAGE = 'Lecture impossible : la base locale ne répond pas.';
 
@@ -33,9 +36,11 @@ export function useModuleRecords(source: Source) {
     const shownBefore = recallLoadedRecords(module.table, practice);
     setRecords(shownBefore ?? []);
     setLoading(shownBefore === undefined);
+    const whole = readRecords(module.table);
+    if (shownBefore === undefined) void showFirstScreen(seq, whole);
     let loaded: RecordValues[];
     try {
-      loaded = await readRecords(module.table);
+      loaded = await whole;
     } catch {
       // A failed read is no empty module: the last good list (or none) stays, marked unread.
       if (seq !== loadSeq.current) return;
@@ -52,6 +57,27 @@ export function useModuleRecords(source: Source) {
     setReadFailed(false);
     setLoading(false);
     prepareSearch(fresh);
+  };
+
+  /**
+   * A large table takes a while to read whole: its newest records are read
+   * first and shown (the list's own order and sort still apply) until the
+   * whole table replaces them, totals, search and selection with it.
+   */
+  const showFirstScreen = async (seq: number, whole: Promise<unknown>) => {
+    let wholeRead = false;
+    void whole.then(
+      () => (wholeRead = true),
+      () => (wholeRead = true),
+    );
+    const first = await readNewestRecords(
+      module.table,
+      FIRST_SCREEN_ROWS,
+      (record) => (record.est_formation === true) === practice,
+    ).catch(() => []);
+    if (wholeRead || seq !== loadSeq.current || first.length === 0) return;
+    setRecords(recordsForMode(first, practice));
+    setLoading(false);
   };
 
   return { records, loading, readFailed, reload };
