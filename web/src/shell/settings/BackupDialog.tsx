@@ -1,12 +1,11 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { saveLocalFileInPieces } from '../../bridge';
 import {
   backupFileName,
-  buildBackupPayload,
   countStoredRecords,
-  encryptBackup,
-  envelopeText,
+  exportBackupPieces,
   MIN_PASSPHRASE_LENGTH,
-  openBackupText,
+  openBackupFileAside,
   restoreStoreData,
   summariseBackup,
   type BackupPayload,
@@ -14,14 +13,13 @@ import {
 import { useDialogFocus } from '../../team/conflicts';
 import { useShell } from '../contract';
 import { BackupPreview, type PreviewData } from './BackupPreview';
-import { saveJsonFile } from './fileText';
 
 export type BackupMode = 'exporter' | 'restaurer';
 
 interface BackupDialogProps {
   mode: BackupMode;
-  /** Restore mode: the chosen file's text. */
-  fileText?: string;
+  /** Restore mode: the chosen file. */
+  file?: File;
   onClose(): void;
   /** Closes the dialog and shows the result on the settings screen. */
   onDone(message: string): void;
@@ -30,7 +28,7 @@ interface BackupDialogProps {
 const SHORT_PASSPHRASE = 'La phrase secrète doit contenir au moins 6 caractères.';
 const RESTORE_FAILED = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 
-export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDialogProps) {
+export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps) {
   const shell = useShell();
   const [phrase, setPhrase] = useState('');
   const [error, setError] = useState('');
@@ -59,8 +57,10 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
     run(
       'Dérivation de la clé (600 000 itérations) et chiffrement en cours…',
       async () => {
-        const envelope = await encryptBackup(await buildBackupPayload(shell.profile), phrase);
-        const saved = await saveJsonFile(backupFileName(), await envelopeText(envelope), true);
+        const pieces = exportBackupPieces(phrase, shell.profile, (done, total) =>
+          setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
+        );
+        const saved = await saveLocalFileInPieces(backupFileName(), 'application/json', pieces);
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),
@@ -70,7 +70,8 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
     run(
       'Dérivation de la clé (600 000 itérations) et déchiffrement en cours…',
       async () => {
-        const payload: BackupPayload = await openBackupText(fileText, phrase);
+        if (!file) throw new Error(RESTORE_FAILED);
+        const payload: BackupPayload = await openBackupFileAside(file, phrase);
         setPreview({ payload, summary: summariseBackup(payload), device: await countStoredRecords() });
       },
       () => RESTORE_FAILED,
