@@ -28,26 +28,6 @@ const URL_RELEASE_DELAY_MS = 1500;
 const PRINT_DELAY_MS = 180;
 const PRINT_FRAME_LIFETIME_MS = 3000;
 
-function downloadInBrowser(fileName: string, mimeType: string, contentBase64: string): SaveResult {
-  try {
-    const binary = atob(contentBase64);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    const address = URL.createObjectURL(new Blob([bytes], { type: mimeType }));
-    const link = document.createElement('a');
-    link.href = address;
-    link.download = fileName;
-    link.style.display = 'none';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(address), URL_RELEASE_DELAY_MS);
-    return { ok: true, chemin: fileName, message: `Fichier « ${fileName} » téléchargé.` };
-  } catch (error) {
-    return { ok: false, chemin: '', message: `Échec du téléchargement : ${errorText(error)}` };
-  }
-}
-
 /** Base64 characters saved so far out of the total, when the total is known. */
 export type SaveProgress = (saved: number, total: number) => void;
 
@@ -69,7 +49,7 @@ function* slicesOf(contentBase64: string): Generator<string> {
   }
 }
 
-function downloadPiecesInBrowser(fileName: string, mimeType: string, pieces: string[]): SaveResult {
+function downloadInBrowser(fileName: string, mimeType: string, pieces: string[]): SaveResult {
   try {
     const parts = pieces.map((piece) => Uint8Array.from(atob(piece), (c) => c.charCodeAt(0)));
     const address = URL.createObjectURL(new Blob(parts, { type: mimeType }));
@@ -104,7 +84,7 @@ export async function saveLocalFileInPieces(
   if (!host) {
     const collected: string[] = [];
     for await (const piece of pieces) collected.push(piece);
-    return downloadPiecesInBrowser(fileName, mimeType, collected);
+    return downloadInBrowser(fileName, mimeType, collected);
   }
   let jeton = '';
   try {
@@ -133,7 +113,7 @@ export async function saveLocalFile(
   onProgress?: SaveProgress,
 ): Promise<SaveResult> {
   const host = findDesktopHost();
-  if (!host) return downloadInBrowser(fileName, mimeType, contentBase64);
+  if (!host) return downloadInBrowser(fileName, mimeType, [contentBase64]);
   if (contentBase64.length > PIECE_THRESHOLD) {
     return saveLocalFileInPieces(fileName, mimeType, slicesOf(contentBase64), {
       openAfter,
