@@ -7,10 +7,9 @@ import {
   encryptBackup,
   envelopeText,
   envelopeTextPieces,
-  summariseBackup,
   type BackupEnvelope,
 } from './backup';
-import { backupPieces, openBackupFile } from './backupWork';
+import { backupPieces, openBackupAside, openBackupFile } from './backupWork';
 import { MODULES } from './catalogue';
 import { getDatabase } from './db';
 import { restoreStoreData, writeRecord } from './store';
@@ -73,9 +72,10 @@ describe('encrypted backups', () => {
     const table = MODULES[1]!.table;
     const row = { id: 'r-1', op_uuid: 'o', version_enregistrement: 2, cree_le: 'x', modifie_le: 'x', est_formation: false };
     const text = nodeEncrypt({ application: 'com.kuvela.centre_soins', structure: { nomOrganisme: 'Autre' }, [table]: [row] }, PASS, FAST);
-    const payload = await openBackupFile(new Blob([text]), PASS);
-    expect(summariseBackup(payload)).toMatchObject({ organisation: 'Autre', fiches: [{ table, n: 1 }] });
-    expect(await restoreStoreData(payload, 'proprietaire')).toMatchObject({ tables: 1, lignes: 1 });
+    const opened = await openBackupAside(new Blob([text]), PASS);
+    expect(opened.summary).toMatchObject({ organisation: 'Autre', fiches: [{ table, n: 1 }] });
+    expect(await (await getDatabase()).get(table, 'r-1')).toBeUndefined();
+    expect(await opened.restore('proprietaire')).toMatchObject({ tables: 1, lignes: 1 });
     expect(await (await getDatabase()).get(table, 'r-1')).toEqual(row);
   });
 

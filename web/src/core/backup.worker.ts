@@ -2,9 +2,12 @@
 // Backup work away from the page's thread: reading every record, the key
 // derivation, the encryption and the hundreds of megabytes of file text; on
 // restore, reading and parsing the file and decrypting it.
+import { summariseBackup, type BackupPayload } from './backup';
 import { backupPieces, openBackupFile, type BackupWorkerRequest } from './backupWork';
+import { restoreStoreData } from './store';
 
 let pieces: AsyncGenerator<string> | null = null;
+let opened: BackupPayload | null = null;
 
 function fail(error: unknown): void {
   pieces = null;
@@ -21,8 +24,11 @@ self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
     } else if (request.type === 'suivant') {
       const next = await pieces!.next();
       self.postMessage(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+    } else if (request.type === 'ouvrir') {
+      opened = await openBackupFile(request.file, request.passphrase);
+      self.postMessage({ type: 'apercu', summary: summariseBackup(opened) });
     } else {
-      self.postMessage({ type: 'contenu', payload: await openBackupFile(request.file, request.passphrase) });
+      self.postMessage({ type: 'restauree', result: await restoreStoreData(opened!, request.user) });
     }
   } catch (error) {
     fail(error);

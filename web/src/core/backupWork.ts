@@ -6,19 +6,24 @@ import {
   envelopeTextPieces,
   pauseForPage,
   sealBackup,
+  summariseBackup,
   type BackupPayload,
+  type BackupSummary,
 } from './backup';
+import { restoreStoreData, type RestoreResult } from './store';
 
 export type BackupWorkerRequest =
   | { type: 'exporter'; passphrase: string; structure: object; exporteLe: string }
   | { type: 'suivant' }
-  | { type: 'ouvrir'; file: Blob; passphrase: string };
+  | { type: 'ouvrir'; file: Blob; passphrase: string }
+  | { type: 'restaurer'; user: string };
 
 type BackupWorkerAnswer =
   | { type: 'progression'; fait: number; total: number }
   | { type: 'morceau'; base64: string }
   | { type: 'fin' }
-  | { type: 'contenu'; payload: BackupPayload }
+  | { type: 'apercu'; summary: BackupSummary }
+  | { type: 'restauree'; result: RestoreResult }
   | { type: 'erreur'; message: string };
 
 /** Pieces of the file text written, out of all of them, once the data is sealed. */
@@ -112,16 +117,36 @@ export async function* exportBackupPieces(
   }
 }
 
-/** Opens a chosen backup file in a worker (or here, where none can start). */
-export async function openBackupFileAside(file: Blob, passphrase: string): Promise<BackupPayload> {
+/** A decrypted backup held aside until the user confirms that it replaces the device's data. */
+export interface OpenedBackup {
+  summary: BackupSummary;
+  restore(user: string): Promise<RestoreResult>;
+  close(): void;
+}
+
+/**
+ * Opens a chosen backup file in a worker, which keeps the records and, once
+ * confirmed, stores them itself: tens of thousands of records never cross
+ * into the page. Where no worker can start, the same work runs here.
+ */
+export async function openBackupAside(file: Blob, passphrase: string): Promise<OpenedBackup> {
   const worker = startWorker();
-  if (!worker) return openBackupFile(file, passphrase);
-  try {
-    const answer = await ask(worker, { type: 'ouvrir', file, passphrase }, () => undefined);
-    if (answer.type === 'erreur') throw new BackupError(answer.message);
-    if (answer.type !== 'contenu') throw new BackupError('Sauvegarde invalide : contenu inattendu.');
-    return answer.payload;
-  } finally {
-    worker.terminate();
+  if (!worker) {
+    const payload = await openBackupFile(file, passphrase);
+    return { summary: summariseBackup(payload), restore: (user) => restoreStoreData(payload, user), close: () => undefined };
   }
+  const answer = await ask(worker, { type: 'ouvrir', file, passphrase }, () => undefined);
+  if (answer.type !== 'apercu') {
+    worker.terminate();
+    throw new BackupError(answer.type === 'erreur' ? answer.message : 'Sauvegarde invalide : contenu inattendu.');
+  }
+  return {
+    summary: answer.summary,
+    async restore(user) {
+      const done = await ask(worker, { type: 'restaurer', user }, () => undefined);
+      if (done.type !== 'restauree') throw new BackupError(done.type === 'erreur' ? done.message : 'Restauration interrompue.');
+      return done.result;
+    },
+    close: () => worker.terminate(),
+  };
 }

@@ -62,7 +62,7 @@ export {
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
 export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
-export { exportBackupPieces, openBackupFileAside, type PieceProgress } from './backupWork';
+export { exportBackupPieces, openBackupAside, type OpenedBackup, type PieceProgress } from './backupWork';
 export { isPracticeRecord, withoutPracticeRecords } from './practice';
 export {
   backupFileName,

@@ -5,10 +5,8 @@ import {
   countStoredRecords,
   exportBackupPieces,
   MIN_PASSPHRASE_LENGTH,
-  openBackupFileAside,
-  restoreStoreData,
-  summariseBackup,
-  type BackupPayload,
+  openBackupAside,
+  type OpenedBackup,
 } from '../../core';
 import { useDialogFocus } from '../../team/conflicts';
 import { useShell } from '../contract';
@@ -39,6 +37,8 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);
+  // The decrypted records are let go with the dialog.
+  useEffect(() => () => preview?.opened.close(), [preview]);
 
   const exporting = mode === 'exporter';
 
@@ -71,17 +71,17 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
       'Dérivation de la clé (600 000 itérations) et déchiffrement en cours…',
       async () => {
         if (!file) throw new Error(RESTORE_FAILED);
-        const payload: BackupPayload = await openBackupFileAside(file, phrase);
-        setPreview({ payload, summary: summariseBackup(payload), device: await countStoredRecords() });
+        const opened = await openBackupAside(file, phrase);
+        setPreview({ opened, summary: opened.summary, device: await countStoredRecords() });
       },
       () => RESTORE_FAILED,
     );
 
-  const restore = (payload: BackupPayload) =>
+  const restore = (opened: OpenedBackup) =>
     run(
       'Restauration en cours…',
       async () => {
-        const result = await restoreStoreData(payload, shell.identifiant);
+        const result = await opened.restore(shell.identifiant);
         if (result.structure) shell.adoptProfile(result.structure);
         shell.notifyDataChanged();
         onDone(`Sauvegarde restaurée : ${result.tables} module(s), ${result.lignes} fiche(s).`);
@@ -92,7 +92,7 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
   const submit = (e: Event) => {
     e.preventDefault();
     if (working) return;
-    if (preview) return void restore(preview.payload);
+    if (preview) return void restore(preview.opened);
     if (phrase.length < MIN_PASSPHRASE_LENGTH) return setError(SHORT_PASSPHRASE);
     setError('');
     void (exporting ? exportBackup() : decrypt());
