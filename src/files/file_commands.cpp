@@ -4,6 +4,7 @@
 #include <array>
 
 #include "files/base64.hpp"
+#include "files/chunked_save.hpp"
 #include "files/safe_file_name.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -32,25 +33,28 @@ bool isOpenableDocument(const std::filesystem::path& file) {
 
 bool isPermittedLink(std::string_view url) { return url.starts_with(kPermittedLinkPrefix); }
 
+SavedFileTarget savedFileTarget(const std::string& folderName, const std::string& fileName) {
+  auto folder = savedFilesBaseFolder() / safeFileName(folderName, "KUVELA");
+  if (auto error = platform::createFolders(folder)) {
+    return {false, {}, host::CommandOutcome::failure("Création dossier impossible : " + *error)};
+  }
+  return {true, folder / safeFileName(fileName, "document-kuvela.pdf"), {}};
+}
+
+void openSavedFileIfAsked(const std::filesystem::path& file, bool openAfter) {
+  if (openAfter && isOpenableDocument(file)) platform::startDetached({"xdg-open", file.string()});
+}
+
 host::CommandOutcome saveLocalFile(const SaveRequest& request) {
-  auto folderName = safeFileName(request.folderName, "KUVELA");
-  auto fileName = safeFileName(request.fileName, "document-kuvela.pdf");
   auto bytes = decodeBase64(request.contentBase64);
   if (!bytes) return host::CommandOutcome::failure("Caractère base64 invalide");
-
-  auto folder = savedFilesBaseFolder() / folderName;
-  if (auto error = platform::createFolders(folder)) {
-    return host::CommandOutcome::failure("Création dossier impossible : " + *error);
-  }
-  auto target = folder / fileName;
-  if (auto error = platform::writeFileAtomically(target, *bytes)) {
+  auto target = savedFileTarget(request.folderName, request.fileName);
+  if (!target.ok) return target.outcome;
+  if (auto error = platform::writeFileAtomically(target.path, *bytes)) {
     return host::CommandOutcome::failure("Écriture fichier impossible : " + *error);
   }
-  if (request.openAfter && isOpenableDocument(target)) {
-    // Opening is a convenience: the file is saved whether or not it opens.
-    platform::startDetached({"xdg-open", target.string()});
-  }
-  return host::CommandOutcome::success(platform::toValidUtf8(target.string()));
+  openSavedFileIfAsked(target.path, request.openAfter);
+  return host::CommandOutcome::success(platform::toValidUtf8(target.path.string()));
 }
 
 host::CommandOutcome openExternalLink(const std::string& url) {
@@ -76,6 +80,9 @@ void registerFileCommands(host::CommandTable& table) {
                   {args.at("dossierApp").get<std::string>(), args.at("nomFichier").get<std::string>(),
                    args.at("contenuBase64").get<std::string>(), args.at("ouvrirApres").get<bool>()});
             });
+  // Saves left unfinished are removed when the process ends normally.
+  static ChunkedSaves chunkedSaves;
+  registerChunkedSaveCommands(table, chunkedSaves);
   table.add("ouvrir_url_externe", {{"url", ArgType::Text}}, host::RunsOn::MainThread,
             [](const nlohmann::json& args) { return openExternalLink(args.at("url").get<std::string>()); });
 }

@@ -26,6 +26,18 @@ bool isOpenableDocument(const std::filesystem::path& file);
 
 bool isPermittedLink(std::string_view url);
 
+// Where a saved file goes: the safe folder and file names below the base
+// folder, the folder created. A French failure when it cannot be.
+struct SavedFileTarget {
+  bool ok = true;
+  std::filesystem::path path;
+  host::CommandOutcome outcome;
+};
+SavedFileTarget savedFileTarget(const std::string& folderName, const std::string& fileName);
+
+// Opening is a convenience: the file is saved whether or not it opens.
+void openSavedFileIfAsked(const std::filesystem::path& file, bool openAfter);
+
 // enregistrer_fichier_local: the full path of the written file, or a French error.
 host::CommandOutcome saveLocalFile(const SaveRequest& request);
 

@@ -84,30 +84,60 @@ std::optional<std::string> createFolders(const std::filesystem::path& folder, Ac
   return std::nullopt;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                               Access access) {
+PartialFile::PartialFile(std::filesystem::path target, Access access) : target_(std::move(target)) {
   if (access == Access::OwnerOnly) {
-    if (auto failure = createFolders(target.parent_path(), access)) return failure;
+    if (auto failure = createFolders(target_.parent_path(), access)) {
+      openFailure_ = failure;
+      return;
+    }
   }
   mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = temporarySibling(target);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return errorText(errno);
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temporary_ = temporarySibling(target_);
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return errorText(EEXIST);
-  FileDescriptor file(fd);
-  auto failure = writeAll(file.get(), bytes);
-  if (!failure && fsync(file.get()) != 0) failure = errorText(errno);
-  if (file.closeNow() != 0 && !failure) failure = errorText(errno);
-  if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errorText(errno);
+  if (fd_ < 0) {
+    openFailure_ = errorText(errno);
+    temporary_.clear();
+  }
+}
+
+PartialFile::~PartialFile() { discard(); }
+
+void PartialFile::discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+std::optional<std::string> PartialFile::append(std::string_view bytes) {
+  if (fd_ < 0) return openFailure_.value_or(errorText(EBADF));
+  return writeAll(fd_, bytes);
+}
+
+std::optional<std::string> PartialFile::commit() {
+  if (fd_ < 0) return openFailure_.value_or(errorText(EBADF));
+  std::optional<std::string> failure;
+  if (fsync(fd_) != 0) failure = errorText(errno);
+  int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0 && !failure) failure = errorText(errno);
+  if (!failure && rename(temporary_.c_str(), target_.c_str()) != 0) failure = errorText(errno);
   if (failure) {
-    unlink(temporary.c_str());
+    discard();
     return failure;
   }
-  return syncFolder(target.parent_path());
+  temporary_.clear();
+  return syncFolder(target_.parent_path());
+}
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                               Access access) {
+  PartialFile file(target, access);
+  if (auto failure = file.append(bytes)) return failure;
+  return file.commit();
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

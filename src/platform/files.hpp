@@ -23,6 +23,32 @@ std::optional<std::string> createFolders(const std::filesystem::path& folder, Ac
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                                Access access = Access::Shared);
 
+// A file written piece by piece under a short temporary name beside `target`
+// and put in place whole by commit(), with the same syncs and rename as
+// writeFileAtomically. Dropped before commit(), it removes what it wrote, so
+// an abandoned file never appears under its final name.
+class PartialFile {
+ public:
+  explicit PartialFile(std::filesystem::path target, Access access = Access::Shared);
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  // Why the temporary file could not be created; nothing when it was.
+  const std::optional<std::string>& openFailure() const { return openFailure_; }
+  std::optional<std::string> append(std::string_view bytes);
+  std::optional<std::string> commit();
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  std::optional<std::string> openFailure_;
+};
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace kuvela::platform

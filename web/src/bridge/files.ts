@@ -28,12 +28,31 @@ const URL_RELEASE_DELAY_MS = 1500;
 const PRINT_DELAY_MS = 180;
 const PRINT_FRAME_LIFETIME_MS = 3000;
 
-function downloadInBrowser(fileName: string, mimeType: string, contentBase64: string): SaveResult {
+/** Base64 characters saved so far out of the total, when the total is known. */
+export type SaveProgress = (saved: number, total: number) => void;
+
+/** Above this many Base64 characters a file goes to the host in pieces. */
+export const PIECE_THRESHOLD = 4 * 1024 * 1024;
+/** A multiple of 4: each slice of one Base64 text decodes on its own. */
+export const PIECE_CHARS = 4 * 1024 * 1024;
+
+const SAVE_FAILED = "Échec d'enregistrement Windows : ";
+
+function savedAt(answer: unknown): SaveResult {
+  const chemin = typeof answer === 'string' ? answer : String(answer ?? '');
+  return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
+}
+
+function* slicesOf(contentBase64: string): Generator<string> {
+  for (let start = 0; start < contentBase64.length; start += PIECE_CHARS) {
+    yield contentBase64.slice(start, start + PIECE_CHARS);
+  }
+}
+
+function downloadInBrowser(fileName: string, mimeType: string, pieces: string[]): SaveResult {
   try {
-    const binary = atob(contentBase64);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    const address = URL.createObjectURL(new Blob([bytes], { type: mimeType }));
+    const parts = pieces.map((piece) => Uint8Array.from(atob(piece), (c) => c.charCodeAt(0)));
+    const address = URL.createObjectURL(new Blob(parts, { type: mimeType }));
     const link = document.createElement('a');
     link.href = address;
     link.download = fileName;
@@ -48,14 +67,60 @@ function downloadInBrowser(fileName: string, mimeType: string, contentBase64: st
   }
 }
 
+/**
+ * Saves a file handed over as Base64 pieces, each of which decodes on its own
+ * (a producer may end every piece with '=' fill). The host writes them into a
+ * temporary file that takes the final name only once the last piece is in, so
+ * a failure or a closed window never leaves half a file. `total` is the sum of
+ * the pieces' lengths, for progress; 0 when unknown.
+ */
+export async function saveLocalFileInPieces(
+  fileName: string,
+  mimeType: string,
+  pieces: Iterable<string> | AsyncIterable<string>,
+  options: { openAfter?: boolean; total?: number; onProgress?: SaveProgress } = {},
+): Promise<SaveResult> {
+  const host = findDesktopHost();
+  if (!host) {
+    const collected: string[] = [];
+    for await (const piece of pieces) collected.push(piece);
+    return downloadInBrowser(fileName, mimeType, collected);
+  }
+  let jeton = '';
+  try {
+    jeton = String(await host.invoke('enregistrement_debuter', { dossierApp: appFolderName(), nomFichier: fileName }));
+    let rang = 0;
+    let saved = 0;
+    for await (const contenuBase64 of pieces) {
+      await host.invoke('enregistrement_ajouter', { jeton, rang, contenuBase64 });
+      rang += 1;
+      saved += contenuBase64.length;
+      options.onProgress?.(saved, options.total ?? 0);
+    }
+    const answer = await host.invoke('enregistrement_terminer', { jeton, ouvrirApres: options.openAfter ?? false });
+    return savedAt(answer);
+  } catch (error) {
+    if (jeton) await host.invoke('enregistrement_abandonner', { jeton }).catch(() => undefined);
+    return { ok: false, chemin: '', message: SAVE_FAILED + errorText(error) };
+  }
+}
+
 export async function saveLocalFile(
   fileName: string,
   mimeType: string,
   contentBase64: string,
   openAfter = false,
+  onProgress?: SaveProgress,
 ): Promise<SaveResult> {
   const host = findDesktopHost();
-  if (!host) return downloadInBrowser(fileName, mimeType, contentBase64);
+  if (!host) return downloadInBrowser(fileName, mimeType, [contentBase64]);
+  if (contentBase64.length > PIECE_THRESHOLD) {
+    return saveLocalFileInPieces(fileName, mimeType, slicesOf(contentBase64), {
+      openAfter,
+      total: contentBase64.length,
+      ...(onProgress ? { onProgress } : {}),
+    });
+  }
   try {
     const answer = await host.invoke('enregistrer_fichier_local', {
       dossierApp: appFolderName(),
@@ -63,10 +128,9 @@ export async function saveLocalFile(
       contenuBase64: contentBase64,
       ouvrirApres: openAfter,
     });
-    const chemin = typeof answer === 'string' ? answer : String(answer ?? '');
-    return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
+    return savedAt(answer);
   } catch (error) {
-    return { ok: false, chemin: '', message: `Échec d'enregistrement Windows : ${errorText(error)}` };
+    return { ok: false, chemin: '', message: SAVE_FAILED + errorText(error) };
   }
 }
 

@@ -7,13 +7,16 @@ export {
   openWhatsAppMessage,
   printHtmlDocument,
   PUBLISHER_CONTACT_NUMBER,
+  PIECE_CHARS,
+  PIECE_THRESHOLD,
   saveLocalFile,
+  saveLocalFileInPieces,
   sendWhatsAppMessage,
   shareFile,
   WHATSAPP_PREFIX,
   whatsAppLink,
 } from './files';
-export type { OperationResult, SaveResult, WhatsAppResult } from './files';
+export type { OperationResult, SaveProgress, SaveResult, WhatsAppResult } from './files';
 export {
   DEFAULT_WIFI_PORT,
   defaultWifiStatus,

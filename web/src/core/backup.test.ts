@@ -6,10 +6,10 @@ import {
   decryptBackup,
   encryptBackup,
   envelopeText,
-  openBackupText,
-  summariseBackup,
+  envelopeTextPieces,
   type BackupEnvelope,
 } from './backup';
+import { backupPieces, openBackupAside, openBackupFile } from './backupWork';
 import { MODULES } from './catalogue';
 import { getDatabase } from './db';
 import { restoreStoreData, writeRecord } from './store';
@@ -61,7 +61,7 @@ describe('encrypted backups', () => {
     const envelope = await encryptBackup(payload, PASS);
     expect(envelope.iterations).toBe(600000);
     expect([envelope.sel.length, envelope.iv.length]).toEqual([16, 12]);
-    const text = await envelopeText(envelope);
+    const text = envelopeText(envelope);
     expect(text).toBe(JSON.stringify(envelope, null, 2));
     const opened = nodeDecrypt(JSON.parse(text) as BackupEnvelope, PASS) as object;
     expect(Object.keys(opened)).toEqual(['application', 'exporte_le', 'structure', ...MODULES.map((m) => m.table)]);
@@ -72,11 +72,48 @@ describe('encrypted backups', () => {
     const table = MODULES[1]!.table;
     const row = { id: 'r-1', op_uuid: 'o', version_enregistrement: 2, cree_le: 'x', modifie_le: 'x', est_formation: false };
     const text = nodeEncrypt({ application: 'com.kuvela.centre_soins', structure: { nomOrganisme: 'Autre' }, [table]: [row] }, PASS, FAST);
-    const payload = await openBackupText(text, PASS);
-    expect(summariseBackup(payload)).toMatchObject({ organisation: 'Autre', fiches: [{ table, n: 1 }] });
-    expect(await restoreStoreData(payload, 'proprietaire')).toMatchObject({ tables: 1, lignes: 1 });
+    const opened = await openBackupAside(new Blob([text]), PASS);
+    expect(opened.summary).toMatchObject({ organisation: 'Autre', fiches: [{ table, n: 1 }] });
+    expect(await (await getDatabase()).get(table, 'r-1')).toBeUndefined();
+    expect(await opened.restore('proprietaire')).toMatchObject({ tables: 1, lignes: 1 });
     expect(await (await getDatabase()).get(table, 'r-1')).toEqual(row);
   });
+
+  it.each([
+    ['empty data list', 0, 7],
+    ['one piece', 5, 7],
+    ['pieces end exactly on the list', 14, 7],
+    ['a short last piece', 15, 7],
+    ['one number per piece', 3, 1],
+  ])('writes its text in pieces that join into the standard indented JSON: %s', (_, length, perPiece) => {
+    const envelope = {
+      version: 1 as const,
+      algorithme: 'AES-256-GCM' as const,
+      kdf: 'PBKDF2-SHA-256' as const,
+      iterations: 600000,
+      sel: [0, 255, 16],
+      iv: [],
+      donnees: Array.from({ length }, (_, i) => (i * 37) % 256),
+    };
+    const pieces = [...envelopeTextPieces({ ...envelope, donnees: Uint8Array.from(envelope.donnees) }, perPiece)];
+    expect(pieces.join('')).toBe(JSON.stringify(envelope, null, 2));
+    expect(pieces).toHaveLength(2 + Math.ceil(length / perPiece));
+  });
+
+  it('exports Base64 pieces that make a file a standard implementation decrypts and the restore opens', async () => {
+    await writeRecord(MODULES[2]!.table, { libelle: 'Amoxicilline 500 mg' }, 'proprietaire');
+    const now = new Date('2026-12-01T10:00:00.000Z');
+    const progress: number[][] = [];
+    const pieces: string[] = [];
+    for await (const piece of backupPieces(PASS, { nomOrganisme: 'CSI Talangaï' }, now, (d, t) => progress.push([d, t]))) {
+      pieces.push(piece);
+    }
+    const text = Buffer.concat(pieces.map((p) => Buffer.from(p, 'base64'))).toString('utf8');
+    const expected = await buildBackupPayload({ nomOrganisme: 'CSI Talangaï' }, now);
+    expect(nodeDecrypt(JSON.parse(text) as BackupEnvelope, PASS)).toEqual(expected);
+    expect(await openBackupFile(new Blob([text]), PASS)).toEqual(expected);
+    expect(progress.at(-1)).toEqual([pieces.length, pieces.length]);
+  }, 60_000);
 
   it('refuses a passphrase under six characters before deriving anything', async () => {
     await expect(encryptBackup({}, '12345')).rejects.toThrow('La phrase de sauvegarde doit contenir au moins 6 caractères.');
@@ -112,7 +149,7 @@ describe('a damaged or foreign backup changes nothing', () => {
     const envelope = await encryptBackup(await buildBackupPayload({}), PASS, FAST);
     await writeRecord(MODULES[0]!.table, { patient_nom: 'Après' }, 'proprietaire');
     const before = [await storeContent(), (await journalEntries()).length];
-    const attempt = async () => restoreStoreData(await openBackupText(damage(await envelopeText(envelope), envelope), passphrase), 'proprietaire');
+    const attempt = async () => restoreStoreData(await openBackupFile(new Blob([damage(envelopeText(envelope), envelope)]), passphrase), 'proprietaire');
     await expect(attempt()).rejects.toThrow();
     expect([await storeContent(), (await journalEntries()).length]).toEqual(before);
   });

@@ -48,12 +48,20 @@ async function deriveKey(
   );
 }
 
+/** What `encryptBackup` produces, with the bytes still as byte arrays. */
+export interface SealedBackup {
+  iterations: number;
+  sel: Uint8Array;
+  iv: Uint8Array;
+  donnees: Uint8Array;
+}
+
 /** Seals the payload's compact JSON text with a key derived from the passphrase. */
-export async function encryptBackup(
+export async function sealBackup(
   payload: BackupPayload,
   passphrase: string,
   iterations = SECRET_HASH_ITERATIONS,
-): Promise<BackupEnvelope> {
+): Promise<SealedBackup> {
   if (passphrase.length < MIN_PASSPHRASE_LENGTH) {
     throw new BackupError('La phrase de sauvegarde doit contenir au moins 6 caractères.');
   }
@@ -62,14 +70,23 @@ export async function encryptBackup(
   const key = await deriveKey(passphrase, sel, iterations, 'encrypt');
   const plain = encoder.encode(JSON.stringify(payload));
   const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain);
+  return { iterations, sel, iv, donnees: new Uint8Array(sealed) };
+}
+
+export async function encryptBackup(
+  payload: BackupPayload,
+  passphrase: string,
+  iterations = SECRET_HASH_ITERATIONS,
+): Promise<BackupEnvelope> {
+  const sealed = await sealBackup(payload, passphrase, iterations);
   return {
     version: 1,
     algorithme: 'AES-256-GCM',
     kdf: 'PBKDF2-SHA-256',
     iterations,
-    sel: Array.from(sel),
-    iv: Array.from(iv),
-    donnees: Array.from(new Uint8Array(sealed)),
+    sel: Array.from(sealed.sel),
+    iv: Array.from(sealed.iv),
+    donnees: Array.from(sealed.donnees),
   };
 }
 
@@ -141,43 +158,56 @@ export function backupFileName(now = new Date()): string {
 }
 
 const INDENTED_BYTE = Array.from({ length: 256 }, (_, n) => `    ${n}`);
-const BYTES_PER_SLICE = 1 << 18;
+/** Numbers of the data list per piece of file text: about 2 MB of text. */
+export const BYTES_PER_PIECE = 1 << 18;
 
 /** Lets the page paint and answer input between two slices of a long piece of work. */
 export function pauseForPage(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-async function indentedBytes(bytes: readonly number[], pause: () => Promise<void>): Promise<string> {
-  if (bytes.length === 0) return '[]';
-  const parts: string[] = [];
-  for (let start = 0; start < bytes.length; start += BYTES_PER_SLICE) {
-    const end = Math.min(bytes.length, start + BYTES_PER_SLICE);
-    const lines = new Array<string>(end - start);
-    for (let i = start; i < end; i++) lines[i - start] = INDENTED_BYTE[bytes[i]!]!;
-    parts.push(lines.join(',\n'));
-    await pause();
-  }
-  return `[\n${parts.join(',\n')}\n  ]`;
+function indentedLines(bytes: ArrayLike<number>, start: number, end: number): string {
+  const lines = new Array<string>(end - start);
+  for (let i = start; i < end; i++) lines[i - start] = INDENTED_BYTE[bytes[i]!]!;
+  return lines.join(',\n');
 }
 
+function indentedList(bytes: ArrayLike<number>): string {
+  return bytes.length === 0 ? '[]' : `[\n${indentedLines(bytes, 0, bytes.length)}\n  ]`;
+}
+
+type EnvelopeBytes = Pick<SealedBackup, 'iterations'> & {
+  sel: ArrayLike<number>;
+  iv: ArrayLike<number>;
+  donnees: ArrayLike<number>;
+};
+
 /**
- * The envelope as JSON indented by two spaces: the same text as
- * `JSON.stringify(envelope, null, 2)`, built slice by slice with pauses because
- * the data list of a large centre holds tens of millions of numbers.
+ * The envelope as JSON indented by two spaces, the same text as
+ * `JSON.stringify(envelope, null, 2)`, in pieces: the data list of a large
+ * centre holds tens of millions of numbers, too many for one string at once.
  */
-export async function envelopeText(envelope: BackupEnvelope, pause = pauseForPage): Promise<string> {
-  return [
+export function* envelopeTextPieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_PER_PIECE): Generator<string> {
+  const { donnees } = envelope;
+  yield [
     '{',
-    `  "version": ${envelope.version},`,
-    `  "algorithme": ${JSON.stringify(envelope.algorithme)},`,
-    `  "kdf": ${JSON.stringify(envelope.kdf)},`,
+    '  "version": 1,',
+    '  "algorithme": "AES-256-GCM",',
+    '  "kdf": "PBKDF2-SHA-256",',
     `  "iterations": ${envelope.iterations},`,
-    `  "sel": ${await indentedBytes(envelope.sel, pause)},`,
-    `  "iv": ${await indentedBytes(envelope.iv, pause)},`,
-    `  "donnees": ${await indentedBytes(envelope.donnees, pause)}`,
-    '}',
+    `  "sel": ${indentedList(envelope.sel)},`,
+    `  "iv": ${indentedList(envelope.iv)},`,
+    `  "donnees": ${donnees.length === 0 ? '[]' : '['}`,
   ].join('\n');
+  for (let start = 0; start < donnees.length; start += bytesPerPiece) {
+    yield `${start === 0 ? '\n' : ',\n'}${indentedLines(donnees, start, Math.min(donnees.length, start + bytesPerPiece))}`;
+  }
+  yield donnees.length === 0 ? '\n}' : '\n  ]\n}';
+}
+
+/** The whole envelope text at once, for small files and tests. */
+export function envelopeText(envelope: EnvelopeBytes): string {
+  return [...envelopeTextPieces(envelope)].join('');
 }
 
 /** What a decrypted backup holds, for the confirmation before it replaces anything. */
@@ -206,9 +236,4 @@ export async function countStoredRecords(): Promise<Readonly<Record<string, numb
   const db = await getDatabase();
   const counts = await Promise.all(MODULES.map((m) => db.count(m.table)));
   return Object.fromEntries(MODULES.map((m, i) => [m.table, counts[i]!]));
-}
-
-/** Reads a chosen file's text as an envelope and opens it; throws on anything but a good backup. */
-export async function openBackupText(text: string, passphrase: string): Promise<BackupPayload> {
-  return decryptBackup(JSON.parse(text) as unknown, passphrase);
 }

@@ -63,6 +63,7 @@ export {
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
 export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
+export { exportBackupPieces, openBackupAside, type OpenedBackup, type PieceProgress } from './backupWork';
 export { isPracticeRecord, withoutPracticeRecords } from './practice';
 export {
   backupFileName,
@@ -72,7 +73,7 @@ export {
   decryptBackup,
   encryptBackup,
   envelopeText,
-  openBackupText,
+  envelopeTextPieces,
   pauseForPage,
   MIN_PASSPHRASE_LENGTH,
   summariseBackup,

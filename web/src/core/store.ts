@@ -274,6 +274,18 @@ function isPlainObject(value: unknown): value is object {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+const PUT_BATCH = 500;
+
+/**
+ * Stores many rows in batches: each batch's answers arrive as separate tasks,
+ * so the page paints between them while the one transaction stays open.
+ */
+export async function putInBatches(store: { put(row: object): Promise<unknown> }, rows: readonly object[]): Promise<void> {
+  for (let start = 0; start < rows.length; start += PUT_BATCH) {
+    await Promise.all(rows.slice(start, start + PUT_BATCH).map((row) => store.put(row)));
+  }
+}
+
 /**
  * Replaces every module table the payload holds a list for, and the
  * organisation profile when it holds one. Everything happens in one
@@ -299,7 +311,7 @@ export async function restoreStoreData(
       const rows = payload[module.table] as object[];
       const store = tx.objectStore(module.table);
       await store.clear();
-      await Promise.all(rows.map((row) => store.put(row)));
+      await putInBatches(store, rows);
       lignes += rows.length;
     }
     if (structure) await tx.objectStore(SETTINGS_STORE).put({ cle: 'structure', valeur: structure });

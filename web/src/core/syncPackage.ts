@@ -3,7 +3,7 @@ import { randomUuid } from './crypto';
 import { getDatabase, inTransaction, JOURNAL_STORE, META_STORE } from './db';
 import { appendAuditEntry } from './journal';
 import { dropCountsIn } from './recordCounts';
-import { applyTombstones, readTombstones } from './store';
+import { applyTombstones, putInBatches, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
 
@@ -72,7 +72,7 @@ async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajo
     const store = tx.objectStore(table);
     const local = (await store.getAll()) as SyncRecord[];
     const { ajoutes, remplaces, conflits } = mergeIncomingTable(local, incoming, table);
-    await Promise.all([...ajoutes, ...remplaces].map((record) => store.put(record)));
+    await putInBatches(store, [...ajoutes, ...remplaces]);
     // Records came in without going through the counted writes: the dashboard counts again.
     if (ajoutes.length + remplaces.length > 0) await dropCountsIn(tx);
     return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };

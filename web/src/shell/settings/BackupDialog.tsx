@@ -1,27 +1,23 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { saveLocalFileInPieces } from '../../bridge';
 import {
   backupFileName,
-  buildBackupPayload,
   countStoredRecords,
-  encryptBackup,
-  envelopeText,
+  exportBackupPieces,
   MIN_PASSPHRASE_LENGTH,
-  openBackupText,
-  restoreStoreData,
-  summariseBackup,
-  type BackupPayload,
+  openBackupAside,
+  type OpenedBackup,
 } from '../../core';
 import { useDialogFocus } from '../../team/conflicts';
 import { useShell } from '../contract';
 import { BackupPreview, type PreviewData } from './BackupPreview';
-import { saveJsonFile } from './fileText';
 
 export type BackupMode = 'exporter' | 'restaurer';
 
 interface BackupDialogProps {
   mode: BackupMode;
-  /** Restore mode: the chosen file's text. */
-  fileText?: string;
+  /** Restore mode: the chosen file. */
+  file?: File;
   onClose(): void;
   /** Closes the dialog and shows the result on the settings screen. */
   onDone(message: string): void;
@@ -30,7 +26,7 @@ interface BackupDialogProps {
 const SHORT_PASSPHRASE = 'La phrase secrète doit contenir au moins 6 caractères.';
 const RESTORE_FAILED = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 
-export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDialogProps) {
+export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps) {
   const shell = useShell();
   const [phrase, setPhrase] = useState('');
   const [error, setError] = useState('');
@@ -41,6 +37,8 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);
+  // The decrypted records are let go with the dialog.
+  useEffect(() => () => preview?.opened.close(), [preview]);
 
   const exporting = mode === 'exporter';
 
@@ -59,8 +57,10 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
     run(
       'Dérivation de la clé (600 000 itérations) et chiffrement en cours…',
       async () => {
-        const envelope = await encryptBackup(await buildBackupPayload(shell.profile), phrase);
-        const saved = await saveJsonFile(backupFileName(), await envelopeText(envelope), true);
+        const pieces = exportBackupPieces(phrase, shell.profile, (done, total) =>
+          setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
+        );
+        const saved = await saveLocalFileInPieces(backupFileName(), 'application/json', pieces);
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),
@@ -70,17 +70,18 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
     run(
       'Dérivation de la clé (600 000 itérations) et déchiffrement en cours…',
       async () => {
-        const payload: BackupPayload = await openBackupText(fileText, phrase);
-        setPreview({ payload, summary: summariseBackup(payload), device: await countStoredRecords() });
+        if (!file) throw new Error(RESTORE_FAILED);
+        const opened = await openBackupAside(file, phrase);
+        setPreview({ opened, summary: opened.summary, device: await countStoredRecords() });
       },
       () => RESTORE_FAILED,
     );
 
-  const restore = (payload: BackupPayload) =>
+  const restore = (opened: OpenedBackup) =>
     run(
       'Restauration en cours…',
       async () => {
-        const result = await restoreStoreData(payload, shell.identifiant);
+        const result = await opened.restore(shell.identifiant);
         if (result.structure) shell.adoptProfile(result.structure);
         shell.notifyDataChanged();
         onDone(`Sauvegarde restaurée : ${result.tables} module(s), ${result.lignes} fiche(s).`);
@@ -91,7 +92,7 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
   const submit = (e: Event) => {
     e.preventDefault();
     if (working) return;
-    if (preview) return void restore(preview.payload);
+    if (preview) return void restore(preview.opened);
     if (phrase.length < MIN_PASSPHRASE_LENGTH) return setError(SHORT_PASSPHRASE);
     setError('');
     void (exporting ? exportBackup() : decrypt());

@@ -1,7 +1,7 @@
-import { MODULES, type BackupPayload, type BackupSummary } from '../../core';
+import { MODULES, type BackupSummary, type OpenedBackup } from '../../core';
 
 export interface PreviewData {
-  payload: BackupPayload;
+  opened: OpenedBackup;
   summary: BackupSummary;
   /** Records stored now per module table. */
   device: Readonly<Record<string, number>>;

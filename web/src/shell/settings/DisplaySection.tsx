@@ -3,11 +3,11 @@ import { clearSamples, generateSamples } from '../../core';
 import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
-import { chosenFileText } from './fileText';
+import { chosenFile } from './fileText';
 import type { SectionProps } from './sectionTypes';
 
 interface DisplaySectionProps extends SectionProps {
-  openBackup(mode: BackupMode, fileText?: string): void;
+  openBackup(mode: BackupMode, file?: File): void;
 }
 
 export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps) {
@@ -33,15 +33,15 @@ export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps)
     }
   };
 
-  const restoreChosen = async (e: Event) => {
-    const text = await chosenFileText(e);
-    if (text !== null) openBackup('restaurer', text);
+  const restoreChosen = (e: Event) => {
+    const file = chosenFile(e);
+    if (file) openBackup('restaurer', file);
   };
 
   return (
-    <section class="kuvela-card kuvela-settings-card" data-testid="param-affichage" aria-labelledby="titre-param-affichage">
+    <section class="kuvela-card kuvela-card-stack kuvela-settings-card" data-testid="param-affichage" aria-labelledby="titre-param-affichage">
       <h3 id="titre-param-affichage">Affichage des formulaires, sauvegardes chiffrées et mises à jour</h3>
-      <div class="kuvela-settings-grid">
+      <div class="kuvela-form-grid">
         <label class="kuvela-field">
           <span>{`Hauteur (${prefs.hauteurChampPx} ${unit})`}</span>
           <input type="range" min={40} max={56} value={prefs.hauteurChampPx} data-testid="slider-hauteur-champs" onInput={slide('hauteurChampPx')} />

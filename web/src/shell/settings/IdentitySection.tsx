@@ -30,9 +30,9 @@ export function IdentitySection({ shell, show }: SectionProps) {
     edit({ paysCode: c.code, devise: c.deviseAffichee, mentionsDroite: headerMentions(c) });
   };
   return (
-    <section class="kuvela-card kuvela-settings-card" data-testid="param-identite" aria-labelledby="titre-param-identite">
+    <section class="kuvela-card kuvela-card-stack kuvela-settings-card" data-testid="param-identite" aria-labelledby="titre-param-identite">
       <h3 id="titre-param-identite">Identité de votre entreprise et documents A4</h3>
-      <div class="kuvela-settings-grid">
+      <div class="kuvela-form-grid">
         <label class="kuvela-field">
           <span>Entreprise *</span>
           <input

@@ -43,7 +43,7 @@ export function OrientationSection({ show }: SectionProps) {
   const [prefs, setPrefs] = useState(readOrientationPrefs);
   return (
     <section
-      class="kuvela-card kuvela-settings-card"
+      class="kuvela-card kuvela-card-stack kuvela-settings-card"
       data-testid="param-orientation"
       aria-labelledby="titre-param-orientation"
     >

@@ -19,7 +19,7 @@ export function SettingsScreen() {
   const shell = useShell();
   const [tab, setTab] = useState<Rubrique | null>(null);
   const [message, setMessage] = useState('');
-  const [backup, setBackup] = useState<{ mode: BackupMode; fileText?: string } | null>(null);
+  const [backup, setBackup] = useState<{ mode: BackupMode; file?: File } | null>(null);
   const shown = (r: Rubrique) => tab === null || tab === r;
   const section = { shell, show: setMessage };
 
@@ -59,12 +59,12 @@ export function SettingsScreen() {
       {shown('visuels') && <VisualsSection {...section} />}
       {shown('orientation') && <OrientationSection {...section} />}
       {shown('affichage') && (
-        <DisplaySection {...section} openBackup={(mode, fileText) => setBackup({ mode, fileText })} />
+        <DisplaySection {...section} openBackup={(mode, file) => setBackup(file ? { mode, file } : { mode })} />
       )}
       {backup && (
         <BackupDialog
           mode={backup.mode}
-          fileText={backup.fileText}
+          {...(backup.file ? { file: backup.file } : {})}
           onClose={() => setBackup(null)}
           onDone={(text) => {
             setBackup(null);

@@ -32,7 +32,7 @@ export function SyncPackagePanel({ queueConflicts }: { queueConflicts(conflicts:
   };
 
   return (
-    <section class="kuvela-card kuvela-package-panel" aria-labelledby="titre-paquets-sync" data-testid="bloc-paquets-sync">
+    <section class="kuvela-card kuvela-card-stack kuvela-package-panel" aria-labelledby="titre-paquets-sync" data-testid="bloc-paquets-sync">
       <h3 id="titre-paquets-sync">Paquets de synchronisation (.json)</h3>
       <p class="kuvela-text-muted">
         Sans Wi-Fi, emportez les fiches sur une clé USB : exportez un paquet ici, importez-le sur l'autre appareil.

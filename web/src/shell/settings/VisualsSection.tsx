@@ -33,7 +33,7 @@ export function VisualsSection({ shell, show }: SectionProps) {
   };
 
   return (
-    <section class="kuvela-card kuvela-settings-card" data-testid="param-visuels" aria-labelledby="titre-param-visuels">
+    <section class="kuvela-card kuvela-card-stack kuvela-settings-card" data-testid="param-visuels" aria-labelledby="titre-param-visuels">
       <h3 id="titre-param-visuels">Logo, signature et cachet client sur vos documents A4 (UNI-17)</h3>
       {LINES.map((line) => (
         <div class="kuvela-visual-line" key={line.image}>

@@ -1,37 +1,46 @@
-import { saveLocalFile, textToBase64, type SaveResult } from '../../bridge';
+import { bytesToBase64, saveLocalFileInPieces, type SaveResult } from '../../bridge';
 import { pauseForPage } from '../../core';
 
-// Multiple of 3: each slice of ASCII text encodes to Base64 without fill in the middle.
-const ASCII_SLICE = 3 * (1 << 20);
+// About 3 MB of Base64 per piece for an ASCII text.
+const TEXT_SLICE = 1 << 21;
 
-/**
- * Base64 of a text made only of ASCII characters, slice by slice with pauses and
- * without a byte copy: the backup of a large centre is hundreds of megabytes of digits.
- */
-async function asciiToBase64(text: string): Promise<string> {
-  const parts: string[] = [];
-  for (let start = 0; start < text.length; start += ASCII_SLICE) {
-    parts.push(btoa(text.slice(start, start + ASCII_SLICE)));
+/** Where a slice may end without splitting a surrogate pair. */
+function sliceEnd(text: string, end: number): number {
+  if (end >= text.length) return text.length;
+  const code = text.charCodeAt(end - 1);
+  return code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
+}
+
+/** The text's UTF-8 bytes as Base64 pieces, each decoding on its own, with pauses between them. */
+export async function* textPieces(text: string): AsyncGenerator<string> {
+  const encoder = new TextEncoder();
+  for (let start = 0; start < text.length; ) {
+    const end = sliceEnd(text, start + TEXT_SLICE);
+    yield bytesToBase64(encoder.encode(text.slice(start, end)));
+    start = end;
     await pauseForPage();
   }
-  return parts.join('');
 }
 
 /**
- * Saves a JSON text into the application's documents folder without opening it.
- * `ascii` tells that the text holds no character above 127 (a backup holds only
- * digits and names), which spares a scan of hundreds of megabytes.
+ * Saves a JSON text into the application's documents folder without opening
+ * it, in pieces: a package of a large centre is tens of megabytes.
  */
-export async function saveJsonFile(fileName: string, text: string, ascii = false): Promise<SaveResult> {
-  const base64 = ascii ? await asciiToBase64(text) : textToBase64(text);
-  return saveLocalFile(fileName, 'application/json', base64, false);
+export function saveJsonFile(fileName: string, text: string): Promise<SaveResult> {
+  return saveLocalFileInPieces(fileName, 'application/json', textPieces(text));
+}
+
+/** The chosen file, if any. The chooser is emptied for the next choice. */
+export function chosenFile(event: Event): File | null {
+  const input = event.currentTarget as HTMLInputElement;
+  const file = input.files?.[0] ?? null;
+  input.value = '';
+  return file;
 }
 
 /** The chosen file's text, or null when it cannot be read. The chooser is emptied for the next choice. */
 export async function chosenFileText(event: Event): Promise<string | null> {
-  const input = event.currentTarget as HTMLInputElement;
-  const file = input.files?.[0];
-  input.value = '';
+  const file = chosenFile(event);
   if (!file) return null;
   try {
     return await file.text();

@@ -1,12 +1,6 @@
-/** Two versions of one record that differ: the user keeps one of them. */
-export interface SyncConflict {
-  table: string;
-  id: string;
-  local: Record<string, unknown>;
-  distant: Record<string, unknown>;
-  /** "wifi" for a refused change of a collaborator's device, "paquet" for an exchange package. */
-  source: 'wifi' | 'paquet';
-}
+import type { SyncConflict } from '../../core';
+
+export type { SyncConflict };
 
 export type ConflictChoice = 'local' | 'distant';
 

@@ -129,7 +129,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
 
   return (
     <section class="kuvela-screen kuvela-team" data-testid="ecran-equipe">
-      <div class="kuvela-card kuvela-team-card kuvela-team-server">
+      <div class="kuvela-card kuvela-card-stack kuvela-team-server">
         <div class="kuvela-team-server-text">
           <h3>Partage Wi-Fi local multi-appareils</h3>
           <p>
@@ -186,7 +186,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
         />
       )}
       <form
-        class="kuvela-card kuvela-team-card"
+        class="kuvela-card kuvela-card-stack"
         aria-labelledby="titre-verifier-code"
         onSubmit={(e) => {
           e.preventDefault();

@@ -91,7 +91,7 @@ export function CollaboratorFormCard({ form, busy, onChange, onSubmit }: FormCar
   );
   return (
     <form
-      class="kuvela-card kuvela-team-card"
+      class="kuvela-card kuvela-card-stack"
       aria-labelledby="titre-creer-collab"
       onSubmit={(e) => {
         e.preventDefault();
@@ -99,7 +99,7 @@ export function CollaboratorFormCard({ form, busy, onChange, onSubmit }: FormCar
       }}
     >
       <h3 id="titre-creer-collab">Créer un collaborateur & générer son invitation (15 min)</h3>
-      <div class="kuvela-team-form-grid">
+      <div class="kuvela-form-grid">
         {field('Nom complet *', 'nomComplet', { 'data-testid': 'collab-nom', autocomplete: 'off' })}
         {field('Identifiant *', 'identifiant', { 'data-testid': 'collab-id', autocomplete: 'off', autocapitalize: 'none' })}
         {field('PIN (6 chiffres) *', 'pin', {
@@ -153,7 +153,7 @@ interface InvitationCardProps {
 
 export function InvitationCard({ invitation, message, onCopyLink, onCopyMessage, onWhatsApp }: InvitationCardProps) {
   return (
-    <section class="kuvela-card kuvela-team-card kuvela-invitation" data-testid="bloc-invitation" aria-label="Invitation générée">
+    <section class="kuvela-card kuvela-card-stack kuvela-invitation" data-testid="bloc-invitation" aria-label="Invitation générée">
       <div class="kuvela-invitation-text">
         <p>
           Code d'invitation 15 minutes :{' '}
@@ -208,7 +208,7 @@ function Badge({ tone, children }: { tone: 'green' | 'orange' | 'red'; children:
 
 export function AccountsTable({ accounts, onReinvite, onToggle }: AccountsTableProps) {
   return (
-    <section class="kuvela-card kuvela-team-card" aria-labelledby="titre-comptes">
+    <section class="kuvela-card kuvela-card-stack" aria-labelledby="titre-comptes">
       <h3 id="titre-comptes">Comptes de l'équipe</h3>
       <div class="kuvela-team-table-wrap">
         <table class="kuvela-team-table" data-testid="table-comptes-equipe">

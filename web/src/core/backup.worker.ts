@@ -1,0 +1,36 @@
+/// <reference lib="webworker" />
+// Backup work away from the page's thread: reading every record, the key
+// derivation, the encryption and the hundreds of megabytes of file text; on
+// restore, reading and parsing the file and decrypting it.
+import { summariseBackup, type BackupPayload } from './backup';
+import { backupPieces, openBackupFile, type BackupWorkerRequest } from './backupWork';
+import { restoreStoreData } from './store';
+
+let pieces: AsyncGenerator<string> | null = null;
+let opened: BackupPayload | null = null;
+
+function fail(error: unknown): void {
+  pieces = null;
+  self.postMessage({ type: 'erreur', message: error instanceof Error ? error.message : String(error) });
+}
+
+self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
+  const request = event.data;
+  try {
+    if (request.type === 'exporter') {
+      pieces = backupPieces(request.passphrase, request.structure, new Date(request.exporteLe), (fait, total) =>
+        self.postMessage({ type: 'progression', fait, total }),
+      );
+    } else if (request.type === 'suivant') {
+      const next = await pieces!.next();
+      self.postMessage(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+    } else if (request.type === 'ouvrir') {
+      opened = await openBackupFile(request.file, request.passphrase);
+      self.postMessage({ type: 'apercu', summary: summariseBackup(opened) });
+    } else {
+      self.postMessage({ type: 'restauree', result: await restoreStoreData(opened!, request.user) });
+    }
+  } catch (error) {
+    fail(error);
+  }
+};
