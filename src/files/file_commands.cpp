@@ -38,19 +38,19 @@ host::CommandOutcome saveLocalFile(const SaveRequest& request) {
   auto bytes = decodeBase64(request.contentBase64);
   if (!bytes) return host::CommandOutcome::failure("Caractère base64 invalide");
 
-  auto folder = savedFilesBaseFolder() / folderName;
+  auto folder = savedFilesBaseFolder() / platform::pathFromUtf8(folderName);
   if (auto error = platform::createFolders(folder)) {
     return host::CommandOutcome::failure("Création dossier impossible : " + *error);
   }
-  auto target = folder / fileName;
+  auto target = folder / platform::pathFromUtf8(fileName);
   if (auto error = platform::writeFileAtomically(target, *bytes)) {
     return host::CommandOutcome::failure("Écriture fichier impossible : " + *error);
   }
   if (request.openAfter && isOpenableDocument(target)) {
     // Opening is a convenience: the file is saved whether or not it opens.
-    platform::startDetached({"xdg-open", target.string()});
+    platform::openWithDesktop(platform::utf8FromPath(target));
   }
-  return host::CommandOutcome::success(platform::toValidUtf8(target.string()));
+  return host::CommandOutcome::success(platform::toValidUtf8(platform::utf8FromPath(target)));
 }
 
 host::CommandOutcome openExternalLink(const std::string& url) {
@@ -58,7 +58,7 @@ host::CommandOutcome openExternalLink(const std::string& url) {
     return host::CommandOutcome::failure(
         "Lien refusé : seule l'ouverture de WhatsApp à la demande de l'utilisateur est autorisée.");
   }
-  if (auto error = platform::startDetached({"xdg-open", url})) {
+  if (auto error = platform::openWithDesktop(url)) {
     return host::CommandOutcome::failure("Ouverture externe impossible : " + *error);
   }
   return host::CommandOutcome::success(nullptr);
