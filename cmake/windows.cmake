@@ -11,7 +11,10 @@ add_library(kuvela_json INTERFACE)
 target_include_directories(kuvela_json SYSTEM INTERFACE ${KUVELA_JSON_INCLUDE})
 
 target_compile_definitions(kuvela_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-target_link_libraries(kuvela_core PUBLIC Threads::Threads kuvela_json ws2_32 bcrypt advapi32 shell32 ole32)
+# The C runtime declares gmtime_r only on request; the record clock uses it.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/wifi/mutations.cpp TARGET_DIRECTORY kuvela_core
+  PROPERTIES COMPILE_DEFINITIONS _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+target_link_libraries(kuvela_core PUBLIC Threads::Threads kuvela_json ws2_32 bcrypt advapi32 shell32 ole32 uuid)
 
 # GoogleTest built from Debian's sources with this toolchain.
 set(KUVELA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -25,7 +25,7 @@ std::filesystem::path savedFilesBaseFolder() {
 }
 
 bool isOpenableDocument(const std::filesystem::path& file) {
-  auto extension = platform::lowerAscii(file.extension().string());
+  auto extension = platform::lowerAscii(platform::utf8FromPath(file.extension()));
   return std::find(kOpenableExtensions.begin(), kOpenableExtensions.end(), extension) !=
          kOpenableExtensions.end();
 }

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <ws2tcpip.h>
 
