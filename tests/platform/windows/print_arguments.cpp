@@ -6,6 +6,8 @@
 // also writes the same bytes into that file, for children nobody waits for.
 #include <windows.h>
 #include <shellapi.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@ int main() {
     all += text;
   }
   LocalFree(arguments);
+  // Text mode would turn each line feed into CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
   std::fwrite(all.data(), 1, all.size(), stdout);
   std::fflush(stdout);
   if (const wchar_t* file = _wgetenv(L"KUVELA_ARGUMENTS_FILE")) {
