@@ -1,9 +1,9 @@
 #include "assets/assets.hpp"
 
-#include <zstd.h>
-
 #include <array>
 #include <utility>
+
+#include "assets/unpack.hpp"
 
 namespace kuvela::assets {
 namespace {
@@ -67,9 +67,7 @@ std::optional<Asset> loadAsset(std::span<const EmbeddedAsset> table, std::string
   if (found == nullptr) return std::nullopt;
   Asset asset{std::string(found->path), std::string(contentTypeFor(found->path)),
               std::string(found->size, '\0')};
-  std::size_t written =
-      ZSTD_decompress(asset.body.data(), asset.body.size(), found->compressed, found->compressedSize);
-  if (ZSTD_isError(written) || written != found->size) return std::nullopt;
+  if (!unpackAsset(*found, asset.body)) return std::nullopt;
   return asset;
 }
 

@@ -1,7 +1,8 @@
 // Build tool: compresses every file of the page build into a C++ source that
 // defines the embedded asset table. The output is rewritten only when its
 // content changes, so an unchanged page does not trigger a recompile.
-//   kuvela-embed-assets <page folder> <output.cpp>
+//   kuvela-embed-assets <page folder> <output.cpp> [--stored]
+// --stored keeps the files as they are, for builds without the decompressor.
 
 #include <zstd.h>
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,7 +60,7 @@ std::string escapePath(const std::string& path) {
   return escaped;
 }
 
-std::string generate(const fs::path& root) {
+std::string generate(const fs::path& root, bool stored) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
@@ -70,7 +72,7 @@ std::string generate(const fs::path& root) {
   std::ostringstream table;
   for (std::size_t i = 0; i < files.size(); ++i) {
     auto bytes = readFile(files[i]);
-    auto packed = compress(bytes);
+    auto packed = stored ? bytes : compress(bytes);
     out << "const unsigned char kAsset" << i << "[] =\n";
     writeBytes(out, packed);
     out << ";\n\n";
@@ -88,8 +90,9 @@ std::string generate(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: kuvela-embed-assets <page folder> <output.cpp>\n";
+  bool stored = argc == 4 && std::string_view(argv[3]) == "--stored";
+  if (argc != 3 && !stored) {
+    std::cerr << "usage: kuvela-embed-assets <page folder> <output.cpp> [--stored]\n";
     return 2;
   }
   fs::path root = argv[1];
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    auto source = generate(root);
+    auto source = generate(root, stored);
     fs::path output = argv[2];
     if (fs::exists(output) && readFile(output) == source) return 0;
     fs::create_directories(output.parent_path());

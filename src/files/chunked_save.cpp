@@ -57,7 +57,7 @@ host::CommandOutcome ChunkedSaves::finish(const std::string& token, bool openAft
   saves_.erase(found);
   if (auto error = file->commit()) return host::CommandOutcome::failure("Écriture fichier impossible : " + *error);
   openSavedFileIfAsked(file->target(), openAfter);
-  return host::CommandOutcome::success(platform::toValidUtf8(file->target().string()));
+  return host::CommandOutcome::success(platform::toValidUtf8(platform::utf8FromPath(file->target())));
 }
 
 host::CommandOutcome ChunkedSaves::abort(const std::string& token) {

@@ -26,7 +26,7 @@ std::filesystem::path savedFilesBaseFolder() {
 }
 
 bool isOpenableDocument(const std::filesystem::path& file) {
-  auto extension = platform::lowerAscii(file.extension().string());
+  auto extension = platform::lowerAscii(platform::utf8FromPath(file.extension()));
   return std::find(kOpenableExtensions.begin(), kOpenableExtensions.end(), extension) !=
          kOpenableExtensions.end();
 }
@@ -34,15 +34,16 @@ bool isOpenableDocument(const std::filesystem::path& file) {
 bool isPermittedLink(std::string_view url) { return url.starts_with(kPermittedLinkPrefix); }
 
 SavedFileTarget savedFileTarget(const std::string& folderName, const std::string& fileName) {
-  auto folder = savedFilesBaseFolder() / safeFileName(folderName, "KUVELA");
+  auto folder = savedFilesBaseFolder() / platform::pathFromUtf8(safeFileName(folderName, "KUVELA"));
   if (auto error = platform::createFolders(folder)) {
     return {false, {}, host::CommandOutcome::failure("Création dossier impossible : " + *error)};
   }
-  return {true, folder / safeFileName(fileName, "document-kuvela.pdf"), {}};
+  return {true, folder / platform::pathFromUtf8(safeFileName(fileName, "document-kuvela.pdf")), {}};
 }
 
 void openSavedFileIfAsked(const std::filesystem::path& file, bool openAfter) {
-  if (openAfter && isOpenableDocument(file)) platform::startDetached({"xdg-open", file.string()});
+  // Opening is a convenience: the file is saved whether or not it opens.
+  if (openAfter && isOpenableDocument(file)) platform::openWithDesktop(platform::utf8FromPath(file));
 }
 
 host::CommandOutcome saveLocalFile(const SaveRequest& request) {
@@ -54,7 +55,7 @@ host::CommandOutcome saveLocalFile(const SaveRequest& request) {
     return host::CommandOutcome::failure("Écriture fichier impossible : " + *error);
   }
   openSavedFileIfAsked(target.path, request.openAfter);
-  return host::CommandOutcome::success(platform::toValidUtf8(target.path.string()));
+  return host::CommandOutcome::success(platform::toValidUtf8(platform::utf8FromPath(target.path)));
 }
 
 host::CommandOutcome openExternalLink(const std::string& url) {
@@ -62,7 +63,7 @@ host::CommandOutcome openExternalLink(const std::string& url) {
     return host::CommandOutcome::failure(
         "Lien refusé : seule l'ouverture de WhatsApp à la demande de l'utilisateur est autorisée.");
   }
-  if (auto error = platform::startDetached({"xdg-open", url})) {
+  if (auto error = platform::openWithDesktop(url)) {
     return host::CommandOutcome::failure("Ouverture externe impossible : " + *error);
   }
   return host::CommandOutcome::success(nullptr);

@@ -40,4 +40,8 @@ std::filesystem::path temporaryFolder() {
   return "/tmp";
 }
 
+std::filesystem::path pathFromUtf8(const std::string& text) { return text; }
+
+std::string utf8FromPath(const std::filesystem::path& path) { return path.string(); }
+
 }  // namespace kuvela::platform

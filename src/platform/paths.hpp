@@ -17,4 +17,9 @@ std::optional<std::filesystem::path> documentsFolder();
 std::optional<std::filesystem::path> dataFolder();
 std::filesystem::path temporaryFolder();
 
+// Paths to and from the UTF-8 text the rest of the host speaks; a system
+// whose paths are not bytes converts here and nowhere else.
+std::filesystem::path pathFromUtf8(const std::string& text);
+std::string utf8FromPath(const std::filesystem::path& path);
+
 }  // namespace kuvela::platform

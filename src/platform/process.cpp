@@ -166,4 +166,8 @@ std::optional<std::string> startDetached(const std::vector<std::string>& argv) {
   return std::nullopt;
 }
 
+std::optional<std::string> openWithDesktop(const std::string& target) {
+  return startDetached({"xdg-open", target});
+}
+
 }  // namespace kuvela::platform

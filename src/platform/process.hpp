@@ -25,4 +25,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, Capture capture);
 // not wait for it. Answers the system error text when it could not be started.
 std::optional<std::string> startDetached(const std::vector<std::string>& argv);
 
+// Gives a file or a link to the desktop's opener (the program the user chose
+// for its type) as one argument, without waiting. Answers the system error
+// text when the opener could not be started.
+std::optional<std::string> openWithDesktop(const std::string& target);
+
 }  // namespace kuvela::platform

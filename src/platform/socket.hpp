@@ -8,11 +8,12 @@
 
 namespace kuvela::platform {
 
-// An owned socket descriptor, closed when the object goes away.
+// An owned socket, closed when the object goes away. The handle is wide
+// enough for every system's sockets; -1 means none.
 class Socket {
  public:
   Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
+  explicit Socket(std::intptr_t fd) : fd_(fd) {}
   ~Socket();
   Socket(Socket&& other) noexcept;
   Socket& operator=(Socket&& other) noexcept;
@@ -20,7 +21,7 @@ class Socket {
   Socket& operator=(const Socket&) = delete;
 
   bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  std::intptr_t fd() const { return fd_; }
 
   // Waits at most timeoutMs for data, then reads what is there (up to size
   // bytes). Zero means end of stream, time-out or error alike.
@@ -38,7 +39,7 @@ class Socket {
   void shutdownBoth();
 
  private:
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;
 };
 
 struct SocketResult {

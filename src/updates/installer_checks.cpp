@@ -1,12 +1,10 @@
 #include "updates/installer_checks.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "files/safe_file_name.hpp"
+#include "platform/digest.hpp"
 #include "platform/installer.hpp"
 #include "platform/text.hpp"
 
@@ -24,23 +22,9 @@ std::string asciiLower(std::string_view text) {
 
 }  // namespace
 
-std::string sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kDigits[digest[i] >> 4]);
-    hex.push_back(kDigits[digest[i] & 0x0f]);
-  }
-  return hex;
-}
+std::string sha256Hex(std::string_view bytes) { return platform::sha256Hex(bytes); }
 
-bool sameDigest(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+bool sameDigest(std::string_view a, std::string_view b) { return platform::sameBytesInConstantTime(a, b); }
 
 std::optional<std::string> normalisedExpectedDigest(std::string_view text) {
   auto digest = asciiLower(platform::trimAsciiSpace(text));

@@ -50,7 +50,7 @@ std::optional<std::string> moveFile(const std::filesystem::path& from, const std
 host::CommandOutcome launched(const std::filesystem::path& installer, const std::string& digest) {
   nlohmann::json answer{{"message", kLaunched},
                         {"ok", true},
-                        {"path", platform::toValidUtf8(installer.string())},
+                        {"path", platform::toValidUtf8(platform::utf8FromPath(installer))},
                         {"sha256", digest}};
   return host::CommandOutcome::success(answer.dump());
 }
@@ -89,7 +89,7 @@ host::CommandOutcome downloadAndLaunchInstaller(const InstallRequest& request,
   std::lock_guard hold(downloadLock);
   removeQuietly(installer);
   removeQuietly(partial);
-  if (auto error = transfer::transferDownload(request.url, partial.string(), route)) {
+  if (auto error = transfer::transferDownload(request.url, platform::utf8FromPath(partial), route)) {
     removeQuietly(partial);
     return CommandOutcome::failure(*error);
   }

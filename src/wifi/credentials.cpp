@@ -1,20 +1,13 @@
 #include "wifi/credentials.hpp"
 
-#include <openssl/evp.h>
-
+#include "platform/digest.hpp"
 #include "platform/random.hpp"
-#include "platform/text.hpp"
 
 namespace kuvela::wifi {
 
 std::string newSessionToken() { return platform::randomHex(32); }
 
-std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  return platform::hexEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
-}
+std::string sha256Hex(const std::string& text) { return platform::sha256Hex(text); }
 
 bool sameSecret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
