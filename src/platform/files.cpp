@@ -92,12 +92,14 @@ PartialFile::PartialFile(std::filesystem::path target, Access access) : target_(
     }
   }
   mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary_ = temporarySibling(target_);
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0 && errno != EEXIST) break;
+    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd_ < 0) {
+  handle_ = fd;
+  if (fd < 0) {
     openFailure_ = errorText(errno);
     temporary_.clear();
   }
@@ -106,23 +108,24 @@ PartialFile::PartialFile(std::filesystem::path target, Access access) : target_(
 PartialFile::~PartialFile() { discard(); }
 
 void PartialFile::discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
 }
 
 std::optional<std::string> PartialFile::append(std::string_view bytes) {
-  if (fd_ < 0) return openFailure_.value_or(errorText(EBADF));
-  return writeAll(fd_, bytes);
+  if (handle_ < 0) return openFailure_.value_or(errorText(EBADF));
+  return writeAll(static_cast<int>(handle_), bytes);
 }
 
 std::optional<std::string> PartialFile::commit() {
-  if (fd_ < 0) return openFailure_.value_or(errorText(EBADF));
+  if (handle_ < 0) return openFailure_.value_or(errorText(EBADF));
+  auto fd = static_cast<int>(handle_);
+  handle_ = -1;
   std::optional<std::string> failure;
-  if (fsync(fd_) != 0) failure = errorText(errno);
-  int closed = close(fd_);
-  fd_ = -1;
+  if (fsync(fd) != 0) failure = errorText(errno);
+  int closed = close(fd);
   if (closed != 0 && !failure) failure = errorText(errno);
   if (!failure && rename(temporary_.c_str(), target_.c_str()) != 0) failure = errorText(errno);
   if (failure) {

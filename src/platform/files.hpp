@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,7 +46,8 @@ class PartialFile {
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  int fd_ = -1;
+  // A file descriptor, or a HANDLE where the system has them; -1 when closed.
+  std::intptr_t handle_ = -1;
   std::optional<std::string> openFailure_;
 };
 

@@ -61,35 +61,80 @@ std::optional<std::string> createFolders(const std::filesystem::path& folder, Ac
   return std::nullopt;
 }
 
-// The bytes reach the disk (FlushFileBuffers) before the rename, and the
-// rename itself is written through before it returns.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                               Access access) {
+namespace {
+
+HANDLE asHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+PartialFile::PartialFile(std::filesystem::path target, Access access) : target_(std::move(target)) {
   windows::OwnerOnlySecurity ownerOnly;
   SECURITY_ATTRIBUTES* security = nullptr;
   if (access == Access::OwnerOnly) {
-    if (auto failure = createFolders(target.parent_path(), access)) return failure;
+    if (auto failure = createFolders(target_.parent_path(), access)) {
+      openFailure_ = failure;
+      return;
+    }
     security = ownerOnly.attributes();
-    if (security == nullptr) return ownerOnly.error();
+    if (security == nullptr) {
+      openFailure_ = ownerOnly.error();
+      return;
+    }
   }
-  std::filesystem::path temporary;
-  Handle file;
-  for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
-    temporary = temporarySibling(target);
-    file = Handle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return lastErrorText();
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary_ = temporarySibling(target_);
+    file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (!file.valid()) return windows::errorText(ERROR_FILE_EXISTS);
-  auto failure = writeAll(file.get(), bytes);
-  if (!failure && !FlushFileBuffers(file.get())) failure = lastErrorText();
-  file.reset();
-  if (!failure && !MoveFileExW(temporary.c_str(), target.c_str(),
+  if (file == INVALID_HANDLE_VALUE) {
+    openFailure_ = lastErrorText();
+    temporary_.clear();
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+PartialFile::~PartialFile() { discard(); }
+
+void PartialFile::discard() {
+  if (handle_ != -1) CloseHandle(asHandle(handle_));
+  handle_ = -1;
+  if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  temporary_.clear();
+}
+
+std::optional<std::string> PartialFile::append(std::string_view bytes) {
+  if (handle_ == -1) return openFailure_.value_or(windows::errorText(ERROR_INVALID_HANDLE));
+  return writeAll(asHandle(handle_), bytes);
+}
+
+// The bytes reach the disk (FlushFileBuffers) before the rename, and the
+// rename itself is written through before it returns.
+std::optional<std::string> PartialFile::commit() {
+  if (handle_ == -1) return openFailure_.value_or(windows::errorText(ERROR_INVALID_HANDLE));
+  HANDLE file = asHandle(handle_);
+  handle_ = -1;
+  std::optional<std::string> failure;
+  if (!FlushFileBuffers(file)) failure = lastErrorText();
+  CloseHandle(file);
+  if (!failure && !MoveFileExW(temporary_.c_str(), target_.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     failure = lastErrorText();
   }
-  if (failure) DeleteFileW(temporary.c_str());
-  return failure;
+  if (failure) {
+    discard();
+    return failure;
+  }
+  temporary_.clear();
+  return std::nullopt;
+}
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                               Access access) {
+  PartialFile file(target, access);
+  if (auto failure = file.append(bytes)) return failure;
+  return file.commit();
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
