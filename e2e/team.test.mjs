@@ -37,21 +37,36 @@ async function ownerMessage(browser, h, start, previous = '') {
 
 /** Reads the shown QR code as a phone camera would: from the window's pixels, with a real QR reader. */
 async function readQrCode(app, h, name) {
-  await app.browser.execute(() =>
-    document.querySelector('[data-testid="qr-invitation-wifi"]').scrollIntoView({ block: 'center' }),
-  );
   const window = path.join(artifacts, `${name}.png`);
-  // After a window resize the layout may still be settling: read again until the code is whole.
+  // After a window resize the layout may still be settling: the code is brought into view
+  // again and captured only once it lies whole inside the viewport and no longer moves.
   for (let attempt = 1; ; attempt++) {
+    await app.browser.waitUntil(() => app.browser.execute(QR_IN_VIEW_AND_STILL), {
+      timeout: 10000,
+      timeoutMsg: 'the QR code never came to rest inside the window',
+    });
     await h.settle();
     await app.screenshot(window);
     try {
       return execFileSync('zbarimg', ['--quiet', '--raw', window], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
     } catch (error) {
-      if (attempt === 5) throw error;
+      if (attempt === 3) throw error;
     }
   }
 }
+
+/** Scrolls the QR code into view; true once it is whole inside the viewport at the same place as on the last call. */
+const QR_IN_VIEW_AND_STILL = () => {
+  const qr = document.querySelector('[data-testid="qr-invitation-wifi"]');
+  if (!qr || !qr.complete) return false;
+  const rect = qr.getBoundingClientRect();
+  const inside = rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth;
+  if (!inside) qr.scrollIntoView({ block: 'center' });
+  const place = `${innerWidth} ${rect.left} ${rect.top} ${rect.width}`;
+  const still = inside && window.kuvelaQrPlace === place;
+  window.kuvelaQrPlace = place;
+  return still;
+};
 
 async function fillConsultation(page, patient) {
   await page.getByTestId('ajouter-module1').click();
@@ -183,6 +198,7 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
     await h.settle();
     await app.screenshot(path.join(artifacts, 'team-screen-wide.png'));
     await app.browser.setWindowSize(400, 900);
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => innerWidth)) <= 400, { timeout: 10000 });
     assert.equal(await readQrCode(app, h, 'team-qr-400'), await h.text('lien-invitation-genere'));
     await app.browser.setWindowSize(1366, 900);
     assert.match(await h.text('compte-jean'), /jean.*Jean Okemba.*Opérateur.*À personnaliser.*Actif/);
@@ -311,6 +327,9 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   ]) {
     test(`two devices edit one record: 409, the dialog on the phone, "${choice}" keeps the ${kept} version`, async () => {
       const start = `Conflit ${choice}`;
+      // The owner's open list takes in the phone's new record at the exchange that stores it.
+      await h.click('nav-module1');
+      await h.waitFor('liste-module1');
       await operatorPage.getByTestId('bnav-module1').click();
       const reference = await fillConsultation(operatorPage, start);
       await operatorPage.getByTestId('bouton-enregistrer').click();
@@ -321,9 +340,6 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       await phoneRowEdit(operatorPage, reference);
       await operatorPage.getByTestId('champ-patient_nom').fill(`${start} (téléphone)`);
 
-      // The owner's list is read when the module opens.
-      await h.click('nav-accueil');
-      await h.click('nav-module1');
       await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(start), {
         timeout: 10000,
         timeoutMsg: 'the owner does not list the new record',

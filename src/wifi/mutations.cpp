@@ -183,6 +183,12 @@ Json pullMutations(WifiRuntime& runtime) {
                  {"invitations_maj", state.invitationsChanged ? state.invitations : Json(nullptr)},
                  {"sessions", activeSessions(state)},
                  {"revision", state.revision}};
+  // What was handed over is no longer replayed over the owner's snapshots, and
+  // accounts and invitations are taken from them again: the next snapshot must
+  // be applied in full even when its text is the one published before.
+  if (!answer["mutations"].empty() || state.accountsChanged || state.invitationsChanged) {
+    state.publishedDigest.clear();
+  }
   state.accountsChanged = false;
   state.invitationsChanged = false;
   return answer;

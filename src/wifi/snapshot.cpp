@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "wifi/credentials.hpp"
 #include "wifi/record_lists.hpp"
 #include "wifi/session_rules.hpp"
 
@@ -48,6 +49,7 @@ void releaseInBackground(Json value) {
 
 Json applySnapshot(WifiState& state, Json snapshot) {
   Json replaced;
+  state.publishedDigest.clear();
   if (!snapshot.is_object()) return replaced;
   if (snapshot.contains("app_nom") && snapshot["app_nom"].is_string()) state.app_nom = snapshot["app_nom"];
   if (snapshot.contains("app_version") && snapshot["app_version"].is_string()) {
@@ -84,6 +86,15 @@ Json applySnapshot(WifiState& state, Json snapshot) {
 }
 
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson) {
+  // An unchanged snapshot keeps the revision, so an idle phone's refresh is
+  // answered without a body, and spares the parse of several megabytes.
+  std::string digest = sha256Hex(snapshotJson);
+  {
+    std::lock_guard lock(runtime.mutex);
+    if (digest == runtime.state.publishedDigest) {
+      return {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
+    }
+  }
   std::string error;
   auto snapshot = parseJson(snapshotJson, &error);
   if (!snapshot) return {false, nullptr, "Snapshot JSON invalide : " + error};
@@ -92,6 +103,7 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   {
     std::lock_guard lock(runtime.mutex);
     replaced = applySnapshot(runtime.state, std::move(*snapshot));
+    runtime.state.publishedDigest = std::move(digest);
     result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
   }
   releaseInBackground(std::move(replaced));

@@ -52,6 +52,12 @@ struct WifiState {
   // snapshot request sends all of them.
   std::optional<std::string> tablesText;
 
+  // SHA-256 of the snapshot text the owner last published. The owner
+  // publishes every two seconds; the same text again leaves the state and its
+  // revision (the collaborators' entity tag) as they are. Empty whenever the
+  // state may differ from what that text would give.
+  std::string publishedDigest;
+
   std::int64_t now() const { return clock(); }
   void tablesChanged() { tablesText.reset(); }
 };

@@ -55,6 +55,30 @@ export type ReadWriteTransaction = IDBPTransaction<unknown, string[], 'readwrite
 
 let connection: Promise<Database> | null = null;
 
+// Write generations: a value that grows whenever a store may have changed, so that
+// a reader can keep what it derived from a store until the store is written again.
+let sequence = 0;
+let connectionGeneration = 0;
+const storeGenerations = new Map<string, number>();
+
+function storesMayHaveChanged(stores: readonly string[]): void {
+  sequence += 1;
+  for (const store of stores) storeGenerations.set(store, sequence);
+}
+
+function connectionLost(): void {
+  connection = null;
+  connectionGeneration = ++sequence;
+}
+
+/**
+ * Changes after every write to the store made through `inTransaction` or `putRow` (the only
+ * ways this page writes), and when the database is closed or lost.
+ */
+export function storeGeneration(store: string): number {
+  return Math.max(storeGenerations.get(store) ?? 0, connectionGeneration);
+}
+
 function openConnection(): Promise<Database> {
   return openDB(DATABASE_NAME, DATABASE_VERSION, {
     upgrade(db) {
@@ -66,11 +90,11 @@ function openConnection(): Promise<Database> {
     // Another tab asking for a newer layout must not wait on this page forever.
     blocking(_current, _blocked, event) {
       (event.target as IDBDatabase).close();
-      connection = null;
+      connectionLost();
     },
     // The browser closed the connection (storage cleared, disk error): reopen on next use.
     terminated() {
-      connection = null;
+      connectionLost();
     },
   });
 }
@@ -89,8 +113,18 @@ export function getDatabase(): Promise<Database> {
 /** Closes the connection; the next `getDatabase` opens a new one. */
 export async function closeDatabase(): Promise<void> {
   const current = connection;
-  connection = null;
+  connectionLost();
   if (current) (await current.catch(() => null))?.close();
+}
+
+/** Adds or replaces one row of a store in a transaction of its own. */
+export async function putRow(store: string, row: unknown): Promise<void> {
+  const db = await getDatabase();
+  try {
+    await db.put(store, row);
+  } finally {
+    storesMayHaveChanged([store]);
+  }
 }
 
 /**
@@ -125,5 +159,7 @@ export async function inTransaction<T>(
     }
     await tx.done.catch(() => undefined);
     throw error;
+  } finally {
+    storesMayHaveChanged(stores);
   }
 }

@@ -1,4 +1,4 @@
-import { ACCOUNTS_STORE, getDatabase, META_STORE, SETTINGS_STORE } from './db';
+import { ACCOUNTS_STORE, getDatabase, META_STORE, putRow, SETTINGS_STORE } from './db';
 
 interface KeyValueRow {
   cle: string;
@@ -11,9 +11,8 @@ async function readValue(store: string, cle: string): Promise<unknown> {
   return row?.valeur;
 }
 
-async function writeValue(store: string, cle: string, valeur: unknown): Promise<void> {
-  const db = await getDatabase();
-  await db.put(store, { cle, valeur } satisfies KeyValueRow);
+function writeValue(store: string, cle: string, valeur: unknown): Promise<void> {
+  return putRow(store, { cle, valeur } satisfies KeyValueRow);
 }
 
 /** A setting's value (the key "structure" holds the organisation profile); undefined when unset. */
@@ -45,7 +44,6 @@ export async function readAccounts<T extends StoredAccount>(): Promise<T[]> {
 }
 
 /** Adds the account, or replaces the stored one with the same `id`. */
-export async function writeAccount<T extends StoredAccount>(account: T): Promise<void> {
-  const db = await getDatabase();
-  await db.put(ACCOUNTS_STORE, account);
+export function writeAccount<T extends StoredAccount>(account: T): Promise<void> {
+  return putRow(ACCOUNTS_STORE, account);
 }

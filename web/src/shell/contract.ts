@@ -27,6 +27,9 @@ export const CALENDAR_POPOVER_CLASS = 'kuvela-cal-popover';
 /** Raised just before the session locks, while the screens are still shown. */
 export const LOCK_EVENT = 'kuvela-lock';
 
+/** Raised on the main device once an exchange has written collaborators' changes into the store. */
+export const REMOTE_CHANGES_EVENT = 'kuvela-changements-equipe';
+
 /**
  * A form with unsaved input, put aside by a lock for the account that had it open.
  * It lives in session storage for the lock's duration: the same account's unlock

@@ -4,6 +4,7 @@ import * as core from '../core';
 import { journalEntries, resetDatabase } from '../core/testSupport';
 import { defaultProfile } from '../shell/profile';
 import { applyPulledChanges, RETRY_KEY, teamExchange } from './exchange';
+import type { SnapshotFallbacks } from './snapshot';
 
 const SOINS = 'consultations_soins';
 
@@ -117,6 +118,38 @@ describe('teamExchange', () => {
     expect(Object.keys(snapshot.tables)).toEqual(core.MODULE_TABLES);
     expect(snapshot.invitations[0].expire_le_ms).toBe(Date.parse('2026-11-29T08:30:30.123Z'));
     expect(snapshot).toMatchObject({ identifiant_paquet: 'com.kuvela.centre_soins', comptes: [account] });
+  });
+
+  it('publishes the snapshot again only once something in it may have changed', async () => {
+    const fallbacks: SnapshotFallbacks = { profile: defaultProfile(), invitations: [] };
+    const published = (calls: ReturnType<typeof fakeHost>) =>
+      calls.filter((c) => c.command === 'maj_snapshot_wifi').map((c) => String(c.args.snapshotJson));
+    const calls = fakeHost({ mutations: [], sessions: [], revision: 1 });
+    await teamExchange(fallbacks);
+    await teamExchange(fallbacks);
+    expect(published(calls)).toHaveLength(1);
+
+    const changes: Array<[string, () => Promise<unknown>, typeof fallbacks]> = [
+      ['a record saved', () => core.writeRecord(SOINS, { id: 'b', patient_nom: 'Awa' }, 'marie'), fallbacks],
+      ['an account saved', () => core.writeAccount({ id: 'c2', identifiant: 'paul' }), fallbacks],
+      ['the profile saved', () => core.writeSetting('structure', { nomOrganisme: 'CSI Moungali' }), fallbacks],
+      ['other invitations in memory', async () => undefined, { ...fallbacks, invitations: [{ code: '1' }] }],
+    ];
+    for (const [i, [name, change, used]] of changes.entries()) {
+      await change();
+      await teamExchange(used);
+      expect(published(calls), name).toHaveLength(i + 2);
+    }
+    const last = published(calls).at(-1)!;
+    // The tables kept as text are spliced into exactly what one serialisation of the whole gives.
+    expect(last).toBe(JSON.stringify(JSON.parse(last)));
+    expect(JSON.parse(last)).toMatchObject({ tables: { [SOINS]: [{ id: 'b' }] }, comptes: [{ id: 'c2' }] });
+    expect(JSON.parse(last).structure.nomOrganisme).toBe('CSI Moungali');
+
+    // A pulled change is published even when applying it wrote nothing new.
+    const pulledCalls = fakeHost({ mutations: [upsert('b')], sessions: [], revision: 2 });
+    await teamExchange(changes.at(-1)![2]);
+    expect(published(pulledCalls)).toHaveLength(1);
   });
 
   it('runs one exchange at a time and ends quietly on a host failure', async () => {

@@ -1,7 +1,7 @@
 import { pullWifiMutations, pushWifiSnapshot, type PullResult } from '../bridge';
 import { appendAuditEntry, deleteRecords, isModuleTable, readMeta, writeAccount, writeMeta, writeRecord } from '../core';
 import { INVITATIONS_KEY } from '../shell/data';
-import { buildSnapshot, type SnapshotFallbacks } from './snapshot';
+import { buildSnapshot, snapshotVersion, type SnapshotFallbacks } from './snapshot';
 
 /** Pulled changes whose application failed, kept until a later exchange applies them. */
 export const RETRY_KEY = 'mutations_wifi_a_reessayer';
@@ -92,6 +92,17 @@ async function storePulledAccounts(pull: PullResult): Promise<boolean> {
 }
 
 let running = false;
+// The version of the last snapshot the server took from this page.
+let publishedVersion: string | null = null;
+
+/** Sends the snapshot unless the server already holds this very one. */
+async function publishSnapshot(fallbacks: SnapshotFallbacks): Promise<void> {
+  const version = snapshotVersion(fallbacks);
+  if (version === publishedVersion) return;
+  publishedVersion = null;
+  await pushWifiSnapshot(await buildSnapshot(fallbacks));
+  publishedVersion = version;
+}
 
 /** A user-timing measure of one piece of team work: the benchmarks read them. */
 export function measure(name: string, start: number): void {
@@ -104,7 +115,7 @@ export function measure(name: string, start: number): void {
 
 /**
  * One team exchange of the main device: pull the collaborators' changes, apply them, take
- * the server's account and invitation changes, then publish a fresh snapshot. A call made
+ * the server's account and invitation changes, then publish the snapshot if it changed. A call made
  * while one runs returns null at once; any failure ends the exchange quietly (null).
  */
 export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<ExchangeOutcome | null> {
@@ -117,7 +128,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     const accountsChanged = await storePulledAccounts(pull);
     const invitations = Array.isArray(pull.invitations_maj) ? pull.invitations_maj : null;
     if (invitations) await writeMeta(INVITATIONS_KEY, invitations);
-    await pushWifiSnapshot(await buildSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks));
+    await publishSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks);
     measure('kuvela-echange-equipe', started);
     return {
       applied,

@@ -1,5 +1,18 @@
 import { APP_DISPLAY_NAME } from '../bridge';
-import { APPLICATION_PACKAGE_ID, MODULES, readAccounts, readMeta, readRecords, readSetting, readTombstones } from '../core';
+import {
+  ACCOUNTS_STORE,
+  APPLICATION_PACKAGE_ID,
+  META_STORE,
+  MODULE_TABLES,
+  MODULES,
+  readAccounts,
+  readMeta,
+  readRecords,
+  readSetting,
+  readTombstones,
+  SETTINGS_STORE,
+  storeGeneration,
+} from '../core';
 import { INVITATIONS_KEY, PROFILE_KEY } from '../shell/data';
 import { mergeProfile, type OrganisationProfile } from '../shell/profile';
 import { APP_VERSION } from '../shell/identity';
@@ -11,12 +24,32 @@ export interface SnapshotFallbacks {
   invitations: readonly unknown[];
 }
 
+// A module's records as JSON text, kept until the module is written again: a busy
+// centre's module is megabytes of text, and most exchanges change none of them.
+const tableTexts = new Map<string, { generation: number; text: string }>();
+
+async function tableText(table: string): Promise<string> {
+  const generation = storeGeneration(table);
+  const kept = tableTexts.get(table);
+  if (kept?.generation === generation) return kept.text;
+  const text = JSON.stringify((await readRecords(table)).filter((r) => r.est_formation !== true));
+  tableTexts.set(table, { generation, text });
+  return text;
+}
+
+/**
+ * Names everything a snapshot is made of: two equal versions give the same snapshot text,
+ * so a snapshot already published under a version need not be built nor sent again.
+ */
+export function snapshotVersion(fallbacks: SnapshotFallbacks): string {
+  const stores = [...MODULE_TABLES, ACCOUNTS_STORE, META_STORE, SETTINGS_STORE];
+  return `${stores.map(storeGeneration).join('.')} ${JSON.stringify(fallbacks)}`;
+}
+
 /** Every real record of every module, the accounts, invitations, deletion markers and profile, as JSON text. */
 export async function buildSnapshot(fallbacks: SnapshotFallbacks): Promise<string> {
-  const tables: Record<string, unknown[]> = {};
-  for (const module of MODULES) {
-    tables[module.table] = (await readRecords(module.table)).filter((r) => r.est_formation !== true);
-  }
+  const tables: string[] = [];
+  for (const module of MODULES) tables.push(`${JSON.stringify(module.table)}:${await tableText(module.table)}`);
   const [comptes, storedInvitations, tombstones, storedProfile] = await Promise.all([
     readAccounts(),
     readMeta(INVITATIONS_KEY),
@@ -24,14 +57,14 @@ export async function buildSnapshot(fallbacks: SnapshotFallbacks): Promise<strin
     readSetting(PROFILE_KEY),
   ]);
   const invitations = Array.isArray(storedInvitations) ? storedInvitations : fallbacks.invitations;
-  return JSON.stringify({
+  const head = JSON.stringify({
     app_nom: APP_DISPLAY_NAME,
     app_version: APP_VERSION,
     identifiant_paquet: APPLICATION_PACKAGE_ID,
     structure: storedProfile === undefined ? fallbacks.profile : mergeProfile(storedProfile),
     comptes,
     invitations: withExpiryMs(invitations),
-    tables,
-    tombstones,
   });
+  // The same text as the whole object given to JSON.stringify, its tables spliced in.
+  return `${head.slice(0, -1)},"tables":{${tables.join(',')}},"tombstones":${JSON.stringify(tombstones)}}`;
 }

@@ -1,5 +1,6 @@
 import { useCallback, useMemo } from 'preact/hooks';
 import { hasNativeHost, type WifiStatus } from '../bridge';
+import { REMOTE_CHANGES_EVENT } from '../shell/contract';
 import type { OrganisationProfile } from '../shell/profile';
 import type { ConflictQueue } from './conflicts/queue';
 import { teamExchange } from './exchange';
@@ -33,7 +34,10 @@ export function useOwnerTeam(s: OwnerTeamState): { team: TeamBindings; dataChang
     if (!outcome) return;
     if (outcome.accountsChanged) await reloadAccounts();
     if (outcome.invitations) setInvitations(outcome.invitations);
-    if (outcome.applied > 0) recount();
+    if (outcome.applied > 0) {
+      recount();
+      window.dispatchEvent(new Event(REMOTE_CHANGES_EVENT));
+    }
     setWifiServer((w) => ({ ...w, sessions: outcome.sessions ?? w.sessions, revision: outcome.revision ?? w.revision }));
   }, [profile, invitations, reloadAccounts, setInvitations, setWifiServer, recount]);
 

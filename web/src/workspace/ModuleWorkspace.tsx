@@ -8,7 +8,15 @@ import {
   writeRecord,
   type RecordValues,
 } from '../core';
-import { BACK_MODULE_EVENT, dropHeldEdit, holdEdit, LOCK_EVENT, readHeldEdit, useShell } from '../shell/contract';
+import {
+  BACK_MODULE_EVENT,
+  dropHeldEdit,
+  holdEdit,
+  LOCK_EVENT,
+  readHeldEdit,
+  REMOTE_CHANGES_EVENT,
+  useShell,
+} from '../shell/contract';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { duplicateReference, referenceValue, type FormValues } from './formLogic';
@@ -142,6 +150,9 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   useEffect(() => {
     if (collaborator) void reload();
   }, [snapshotTables]);
+
+  // The main device's list follows the collaborators' changes an exchange has stored.
+  usePageEvent(REMOTE_CHANGES_EVENT, () => void reload(), !collaborator);
 
   // A collaborator's open sheet follows the snapshot.
   useEffect(() => {

@@ -1,6 +1,6 @@
 // A learner's results, one row per module in the training store; the best mark only grows.
 
-import { getDatabase, TRAINING_STORE, todayFr } from '../../core';
+import { getDatabase, putRow, TRAINING_STORE, todayFr } from '../../core';
 import { APP_SHORT_CODE } from '../../shell/identity';
 import { PASS_MARK } from './publisher';
 
@@ -69,7 +69,6 @@ export async function readLearnerResults(learner: string): Promise<Map<string, T
   return new Map(rows.map((row) => [row.module_id, row]));
 }
 
-export async function storeResult(result: TrainingResult): Promise<void> {
-  const db = await getDatabase();
-  await db.put(TRAINING_STORE, result);
+export function storeResult(result: TrainingResult): Promise<void> {
+  return putRow(TRAINING_STORE, result);
 }
