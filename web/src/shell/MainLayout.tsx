@@ -34,7 +34,13 @@ function ContextBar({ m }: { m: LayoutModel }) {
 
 function UnsavedDialog({ m }: { m: LayoutModel }) {
   return (
-    <Modal testId="modal-protection-nav" label="Quitter le formulaire en cours" title="Modifications non enregistrées">
+    <Modal
+      testId="modal-protection-nav"
+      label="Quitter le formulaire en cours"
+      title="Modifications non enregistrées"
+      initialFocus='[data-testid="btn-continuer-saisie-nav"]'
+      onClose={m.continueEditing}
+    >
       <p>
         Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
         quitter sans enregistrer ?
@@ -70,7 +76,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
         </div>
       )}
       <TopBar m={m} />
-      {drawerOpen && <div class="kuvela-scrim" onClick={m.closeDrawers} />}
+      {drawerOpen && <div class="kuvela-scrim" data-dialog-keep onClick={m.closeDrawers} />}
       {nav.modulesDrawer && <Drawer m={m} kind="modules" />}
       <div class="kuvela-body">
         <SideMenu m={m} />

@@ -101,17 +101,9 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
     close();
   };
 
-  // Escape closes an open calendar, wherever the focus is in the date field, and goes no further.
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (!calendarOpen || event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    close();
-  };
-
   const message = ownMessage ?? saveError;
   return (
-    <div class="kuvela-ws-date" ref={wrapper} onKeyDown={onKeyDown}>
+    <div class="kuvela-ws-date" ref={wrapper}>
       <div class="kuvela-ws-date-row">
         <input
           ref={input}
@@ -145,16 +137,18 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
         >
           <Icon name="calendrier" />
         </button>
-        <input
-          ref={picker}
-          type="date"
-          class="kuvela-ws-native-date"
-          tabIndex={-1}
-          aria-label={`Sélecteur système pour ${label}`}
-          data-testid={`datepicker-${field.cle}`}
-          onChange={(e) => onSystemChoice(e.currentTarget.value)}
-        />
       </div>
+      {/* Outside the row: the calendar leaves it usable while the rest is inert. */}
+      <input
+        ref={picker}
+        data-dialog-keep
+        type="date"
+        class="kuvela-ws-native-date"
+        tabIndex={-1}
+        aria-label={`Sélecteur système pour ${label}`}
+        data-testid={`datepicker-${field.cle}`}
+        onChange={(e) => onSystemChoice(e.currentTarget.value)}
+      />
       {calendarOpen && (
         <CalendarPanel
           cle={field.cle}

@@ -272,20 +272,6 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     handled();
   });
 
-  // Escape closes the topmost sheet or dialog, never the form or the sheet view themselves.
-  usePageEvent(
-    'keydown',
-    (event) => {
-      if ((event as KeyboardEvent).key !== 'Escape' || event.defaultPrevented) return;
-      if (rowMenu) setRowMenu(null);
-      else if (unsavedOpen) setUnsavedOpen(false);
-      else if (deleteRequest && !deleting) setDeleteRequest(null);
-      else return;
-      event.preventDefault();
-    },
-    rowMenu !== null || unsavedOpen || deleteRequest !== null,
-  );
-
   const referenceOf = (record: RecordValues) => recordReference(record);
   const sheetReference = (record: RecordValues) => {
     const first = record[module.colonnes[0] ?? ''];

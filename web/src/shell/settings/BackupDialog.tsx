@@ -11,7 +11,7 @@ import {
   summariseBackup,
   type BackupPayload,
 } from '../../core';
-import { useDialogFocus } from '../../team/conflicts';
+import { useDialog } from '../../ui';
 import { useShell } from '../contract';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 import { saveJsonFile } from './fileText';
@@ -36,8 +36,10 @@ export function BackupDialog({ mode, fileText = '', onClose, onDone }: BackupDia
   const [error, setError] = useState('');
   const [working, setWorking] = useState('');
   const [preview, setPreview] = useState<PreviewData | null>(null);
-  const ref = useDialogFocus(() => {
-    if (!working) onClose();
+  const ref = useDialog({
+    onClose: () => {
+      if (!working) onClose();
+    },
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);
