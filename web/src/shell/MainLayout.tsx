@@ -1,4 +1,5 @@
-import { Icon, Modal } from '../ui';
+import { useEffect } from 'preact/hooks';
+import { focusScreenHeading, Icon, Modal } from '../ui';
 import type { LayoutModel } from './layoutTypes';
 import { BottomNav, bottomBarShown, Drawer, SideMenu } from './Menus';
 import { ScreenHost } from './ScreenHost';
@@ -61,6 +62,9 @@ export function MainLayout({ m }: { m: LayoutModel }) {
   const { nav, api } = m;
   const spec = ScreenMap[nav.screen];
   const drawerOpen = nav.modulesDrawer || nav.plusDrawer;
+  useEffect(() => {
+    focusScreenHeading();
+  }, [nav.screen, nav.moduleId]);
   const classes = ['kuvela-app', m.sidebarCollapsed ? 'kuvela-sidebar-collapsed' : '', bottomBarShown(nav) ? '' : 'kuvela-no-bnav']
     .filter(Boolean)
     .join(' ');

@@ -9,6 +9,7 @@ import {
   type RecordValues,
 } from '../core';
 import { BACK_MODULE_EVENT, dropHeldEdit, holdEdit, LOCK_EVENT, readHeldEdit, useShell } from '../shell/contract';
+import { focusScreenHeading } from '../ui';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { duplicateReference, referenceValue, type FormValues } from './formLogic';
@@ -58,6 +59,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [deleteRequest, setDeleteRequest] = useState<DeleteRequest | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
+  // Bumped when the list stays but its content changed under the user (a deletion).
+  const [listTurn, setListTurn] = useState(0);
   const scrollY = useRef(recallViewState(module).scrollY);
   const { records, loading, readFailed, reload } = useModuleRecords({
     module,
@@ -259,7 +262,12 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
       shell.notifyDataChanged();
     }
     setMessage(outcome.ok ? `${outcome.deleted.length} élément(s) supprimé(s) définitivement.` : outcome.message ?? '');
+    setListTurn((n) => n + 1);
   };
+
+  useEffect(() => {
+    focusScreenHeading();
+  }, [view, listTurn]);
 
   usePageEvent(BACK_MODULE_EVENT, (event) => {
     const handled = () => event.preventDefault();
