@@ -70,6 +70,17 @@ export function MainLayout({ m }: { m: LayoutModel }) {
     .join(' ');
   return (
     <div class={classes} data-screen={nav.screen}>
+      <a
+        href="#contenu"
+        class="kuvela-skip-link"
+        data-testid="lien-aller-au-contenu"
+        onClick={(event) => {
+          event.preventDefault();
+          focusScreenHeading();
+        }}
+      >
+        Aller au contenu
+      </a>
       {m.banner}
       {api.practiceMode && (
         <div class="kuvela-banner-formation" role="status">
@@ -84,7 +95,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
       {nav.modulesDrawer && <Drawer m={m} kind="modules" />}
       <div class="kuvela-body">
         <SideMenu m={m} />
-        <main class="kuvela-main">
+        <main class="kuvela-main" id="contenu">
           {spec.afficherBarreContextuelle && <ContextBar m={m} />}
           <ScreenHost screen={nav.screen} moduleId={nav.moduleId} />
         </main>
