@@ -115,7 +115,9 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
           placeholder="JJ/MM/AAAA"
           autoComplete="off"
           data-testid={`champ-${field.cle}`}
+          required={required}
           aria-invalid={message ? true : undefined}
+          aria-describedby={message ? `erreur-date-${field.cle}` : undefined}
           value={value}
           onInput={(e) => {
             const masked = maskDateInput(e.currentTarget.value);
@@ -168,7 +170,12 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
         />
       )}
       {message && (
-        <p class="kuvela-ws-field-error" role="alert" data-testid={`erreur-date-${field.cle}`}>
+        <p
+          id={`erreur-date-${field.cle}`}
+          class="kuvela-ws-field-error"
+          role={ownMessage ? 'alert' : undefined}
+          data-testid={`erreur-date-${field.cle}`}
+        >
           {message}
         </p>
       )}
