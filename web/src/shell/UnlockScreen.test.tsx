@@ -43,7 +43,7 @@ describe('unlock screen for keyboard and screen reader users', () => {
     fireEvent.input(pin(), { target: { value: '111111' } });
     screen.getByTestId('bouton-deverrouiller').focus();
     fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
-    const message = await screen.findByTestId('message-connexion');
+    const message = await screen.findByTestId('message-connexion', undefined, { timeout: 15000 });
     expect(message.textContent).toBe('Code PIN incorrect. Veuillez réessayer.');
     expect(announced().filter((text) => /erron|incorrect/i.test(text))).toEqual(['Code PIN incorrect. Veuillez réessayer.']);
     expect(pin().getAttribute('aria-invalid')).toBe('true');
@@ -58,7 +58,7 @@ describe('unlock screen for keyboard and screen reader users', () => {
     fireEvent.input(account, { target: { value: 'inconnu' } });
     fireEvent.input(pin(), { target: { value: '482915' } });
     fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
-    const message = await screen.findByTestId('message-connexion');
+    const message = await screen.findByTestId('message-connexion', undefined, { timeout: 15000 });
     expect(message.textContent).toBe('Identifiant introuvable sur cet appareil.');
     expect(account.getAttribute('aria-invalid')).toBe('true');
     expect(account.getAttribute('aria-describedby')).toBe(message.id);

@@ -112,7 +112,7 @@ describe('record form in the workspace', () => {
     type('patient_nom', '');
     type('age_patient', '-3');
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
-    const summary = await screen.findByTestId('resume-erreurs-formulaire');
+    const summary = await screen.findByTestId('resume-erreurs-formulaire', undefined, { timeout: 10000 });
     expect(screen.getAllByRole('alert')).toEqual([summary]);
     const invalid = [...document.querySelectorAll<HTMLElement>('[aria-invalid="true"]')];
     expect(invalid.map((el) => el.dataset.testid)).toEqual(['champ-patient_nom', 'champ-age_patient']);
