@@ -173,7 +173,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
           <button type="button" class={`kuvela-btn${mode === 'page' ? ' kuvela-orient-on' : ''}`} aria-pressed={mode === 'page'} data-testid="doc-zoom-page" title="Ajuster à la page entière" onClick={() => setMode('page')}>Page</button>
           <button type="button" class="kuvela-btn" data-testid="doc-plein-ecran" onClick={() => setFullScreen((f) => !f)}>{fullScreen ? 'Réduire' : 'Plein écran'}</button>
         </div>
-        <div ref={stage} class="kuvela-doc-stage">
+        <div ref={stage} class="kuvela-doc-stage" tabIndex={0} aria-label="Page du document">
           <div class="kuvela-doc-frame" style={frameSize}>
             <div ref={sheet} class="kuvela-doc-scaled" style={{ transform: `scale(${scale})` }}>
               <ViewerSheet options={options} orientation={orientation} rows={pages[current - 1]!} page={current} pages={pages.length} />
