@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
 
@@ -92,13 +92,14 @@ async function checkEverywhere(app, label) {
   assert.deepEqual(found, [], `WCAG violations:\n${found.join('\n')}`);
 }
 
-async function createOwner(h) {
-  await h.type('champ-pin', PIN);
-  await h.click('bouton-etape-structure');
-  await h.type('champ-nom-structure', 'CSI Moungali');
-  await h.type('champ-signataire-nom', 'Awa Mabiala');
-  await h.click('bouton-creer-proprietaire');
-  await h.waitFor('ecran-accueil');
+/** Closes whatever dialog a failed step left open (Escape), and goes back to the desktop width. */
+async function closeLayers(browser) {
+  await browser.setWindowSize(WIDE.width, WIDE.height);
+  for (let i = 0; i < 4; i += 1) {
+    const open = await browser.execute(() => document.querySelector('[aria-modal="true"]') !== null);
+    if (!open) return;
+    await browser.keys('Escape');
+  }
 }
 
 const MODULE_IDS = ['module1', 'module2', 'module3', 'module4', 'module5'];
@@ -138,6 +139,8 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
     await app.browser.waitUntil(async () => (await (await h.tid('kpi-total-fiches')).getText()) === '10', { timeout: 15000 });
     await checkEverywhere(app, 'tableau de bord');
   });
+
+  beforeEach(() => closeLayers(app.browser));
 
   test('each module: list, record sheet, form, delete confirmation', async () => {
     for (const id of MODULE_IDS) {
@@ -291,7 +294,7 @@ describe('keyboard only, the main path', () => {
     await tabTo({ testid: 'nav-module1' });
     await shot('menu-lateral-large-clair');
     await app.browser.keys('Enter');
-    await h.waitFor('liste-module1');
+    await h.waitFor('module-module1');
     await expectFocus((f) => f.tag === 'H2', 'the module heading has the focus');
     await tabTo({ testid: 'ajouter-module1' });
     await app.browser.keys('Enter');
@@ -356,6 +359,10 @@ describe('keyboard only, the main path', () => {
   });
 
   test('at 400 px, the "Plus" drawer holds the focus and gives it back, rows stay above the bottom bar', async () => {
+    await closeLayers(app.browser);
+    await h.click('nav-accueil');
+    await h.click('charger-exemples-accueil');
+    await app.browser.waitUntil(async () => (await (await h.tid('kpi-total-fiches')).getText()) === '10', { timeout: 15000 });
     await app.browser.setWindowSize(PHONE.width, PHONE.height);
     await setTheme(app.browser, 'clair');
     await tabTo({ testid: 'btn-nav-plus' });
