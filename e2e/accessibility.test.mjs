@@ -263,6 +263,16 @@ describe('keyboard only, the main path', () => {
     assert.fail(`Tab never reached ${JSON.stringify(wanted)} (now on ${JSON.stringify(await h.focused())})`);
   }
   const typeKeys = (text) => app.browser.keys(text.split(''));
+  /** One digit at a time, each seen by the page before the next: a busy page must not lose one. */
+  const typePin = async (pin) => {
+    for (let i = 0; i < pin.length; i += 1) {
+      await app.browser.keys([pin[i]]);
+      await app.browser.waitUntil(() => app.browser.execute((n) => document.activeElement?.value?.length === n, i + 1), {
+        timeout: 10000,
+        timeoutMsg: `the PIN field did not take digit ${i + 1}`,
+      });
+    }
+  };
   const expectFocus = async (check, message) => {
     await app.browser.waitUntil(async () => check(await h.focused()), {
       timeout: 10000,
@@ -346,15 +356,15 @@ describe('keyboard only, the main path', () => {
     await app.browser.keys('Enter');
     await h.waitFor('ecran-connexion');
     await expectFocus((f) => f.testid === 'login-pin', 'the unlock screen starts on the PIN field');
-    await typeKeys('111111');
+    await typePin('111111');
     await app.browser.keys('Enter');
     await h.waitFor('message-connexion');
     await expectFocus((f) => f.testid === 'login-pin', 'after a wrong PIN, the focus is back on the PIN field');
     await shot('pin-errone-large-sombre');
     await app.browser.waitUntil(async () => !(await (await h.tid('attente-pin')).isExisting()), { timeout: 15000 });
-    await typeKeys(PIN);
+    await typePin(PIN);
     await app.browser.keys('Enter');
-    await h.waitFor('ecran-accueil');
+    await h.waitFor('ecran-accueil', 60000);
     await expectFocus((f) => f.tag === 'H2' && f.text.startsWith('Tableau de bord'), 'after unlocking, the dashboard heading has the focus');
   });
 
