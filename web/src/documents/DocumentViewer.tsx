@@ -2,6 +2,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { shareFile } from '../bridge';
+import { useDialog } from '../ui';
 import { BACK_VIEWER_EVENT, VIEWER_BACKDROP_CLASS } from '../shell/navigation';
 import type { ProgressFn } from './generator';
 import { normalOrientation, orientationName } from './geometry';
@@ -27,8 +28,6 @@ export interface DocumentViewerProps {
   onOrientationChange(orientation: Orientation): void;
   onClose(): void;
 }
-
-const FOCUSABLE = 'button:not([disabled]), [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
 
 function useStageSize(stage: { current: HTMLDivElement | null }): { w: number; h: number } {
   const [size, setSize] = useState({ w: 0, h: 0 });
@@ -59,7 +58,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [status, setStatus] = useState('');
   const [busy, setBusy] = useState(false);
-  const dialog = useRef<HTMLDivElement>(null);
+  const dialog = useDialog({ onClose: () => closeOrMenu(), initialFocus: '[data-testid="apercu-telecharger-pdf"]' });
   const stage = useRef<HTMLDivElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
   const stageSize = useStageSize(stage);
@@ -77,48 +76,16 @@ export function DocumentViewer(props: DocumentViewerProps) {
     setScale((s) => nextAutoScale(s, fitScale(mode, stageSize, drawn)));
   });
 
-  useEffect(() => {
-    const previous = document.activeElement as HTMLElement | null;
-    dialog.current?.querySelector<HTMLElement>('[data-testid="apercu-telecharger-pdf"]')?.focus();
-    return () => previous?.focus?.();
-  }, []);
-
   const closeOrMenu = () => (menuOpen ? setMenuOpen(false) : props.onClose());
 
-  // Escape counts wherever the focus is: a button disabled while it works drops the focus.
   useEffect(() => {
     const onBack = (event: Event) => {
       event.preventDefault();
       closeOrMenu();
     };
-    const onEscape = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeOrMenu();
-    };
     window.addEventListener(BACK_VIEWER_EVENT, onBack);
-    window.addEventListener('keydown', onEscape, true);
-    return () => {
-      window.removeEventListener(BACK_VIEWER_EVENT, onBack);
-      window.removeEventListener('keydown', onEscape, true);
-    };
+    return () => window.removeEventListener(BACK_VIEWER_EVENT, onBack);
   });
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Tab' || !dialog.current) return;
-    const items = [...dialog.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
-    if (items.length === 0) return;
-    const first = items[0]!;
-    const last = items[items.length - 1]!;
-    if (event.shiftKey && document.activeElement === first) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && document.activeElement === last) {
-      event.preventDefault();
-      first.focus();
-    }
-  };
 
   const run = async (label: string, action: ViewerAction) => {
     setMenuOpen(false);
@@ -166,7 +133,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
   const shown = status || props.statutOperation || '';
 
   return (
-    <div class={`${VIEWER_BACKDROP_CLASS}${fullScreen ? ' kuvela-doc-full-screen' : ''}`} onKeyDown={onKeyDown}>
+    <div class={`${VIEWER_BACKDROP_CLASS}${fullScreen ? ' kuvela-doc-full-screen' : ''}`}>
       <div
         ref={dialog}
         tabIndex={-1}
@@ -206,7 +173,7 @@ export function DocumentViewer(props: DocumentViewerProps) {
           <button type="button" class={`kuvela-btn${mode === 'page' ? ' kuvela-orient-on' : ''}`} aria-pressed={mode === 'page'} data-testid="doc-zoom-page" title="Ajuster à la page entière" onClick={() => setMode('page')}>Page</button>
           <button type="button" class="kuvela-btn" data-testid="doc-plein-ecran" onClick={() => setFullScreen((f) => !f)}>{fullScreen ? 'Réduire' : 'Plein écran'}</button>
         </div>
-        <div ref={stage} class="kuvela-doc-stage">
+        <div ref={stage} class="kuvela-doc-stage" tabIndex={0} aria-label="Page du document">
           <div class="kuvela-doc-frame" style={frameSize}>
             <div ref={sheet} class="kuvela-doc-scaled" style={{ transform: `scale(${scale})` }}>
               <ViewerSheet options={options} orientation={orientation} rows={pages[current - 1]!} page={current} pages={pages.length} />

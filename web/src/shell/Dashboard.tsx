@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { generateSamples, MODULES } from '../core';
 import { roleLabel } from '../team';
 import { InstalledVersionCard } from '../updates';
-import { Icon } from '../ui';
+import { focusScreenHeading, Icon } from '../ui';
 import { useShell } from './contract';
 import { totalOf } from './data';
 import { showSampleButton } from './menuEntries';
@@ -13,6 +13,7 @@ export function Dashboard() {
   const api = useShell();
   const [busy, setBusy] = useState(false);
   const [samplesFailed, setSamplesFailed] = useState(false);
+  const [sampleStatus, setSampleStatus] = useState('');
   const known = api.recordCountsKnown;
   const total = totalOf(api.recordCounts);
   const figure = (n: number | undefined) => (known ? String(n ?? 0) : '…');
@@ -23,13 +24,20 @@ export function Dashboard() {
   const loadSamples = async () => {
     setBusy(true);
     setSamplesFailed(false);
+    setSampleStatus('Création des exemples en cours…');
     try {
       await generateSamples(api.identifiant);
+      setSampleStatus('Exemples chargés dans les cinq modules.');
     } catch {
       setSamplesFailed(true);
+      setSampleStatus('');
     } finally {
       setBusy(false);
       api.notifyDataChanged();
+      // The button goes away once there are records: keep the keyboard user on this screen.
+      requestAnimationFrame(() => {
+        if (document.activeElement === document.body) focusScreenHeading();
+      });
     }
   };
 
@@ -50,6 +58,9 @@ export function Dashboard() {
           </span>
         </div>
       </div>
+      <p class="kuvela-dash-status" role="status" data-testid="statut-exemples-accueil">
+        {sampleStatus}
+      </p>
       {samplesFailed && (
         <p class="kuvela-error" role="alert" data-testid="erreur-exemples-accueil">
           Les exemples n'ont pas pu être créés : la base locale n'a pas accepté l'écriture. Réessayez.

@@ -1,4 +1,5 @@
-import { Icon, Modal } from '../ui';
+import { useEffect } from 'preact/hooks';
+import { focusScreenHeading, Icon, Modal } from '../ui';
 import type { LayoutModel } from './layoutTypes';
 import { BottomNav, bottomBarShown, Drawer, SideMenu } from './Menus';
 import { ScreenHost } from './ScreenHost';
@@ -34,7 +35,13 @@ function ContextBar({ m }: { m: LayoutModel }) {
 
 function UnsavedDialog({ m }: { m: LayoutModel }) {
   return (
-    <Modal testId="modal-protection-nav" label="Quitter le formulaire en cours" title="Modifications non enregistrées">
+    <Modal
+      testId="modal-protection-nav"
+      label="Quitter le formulaire en cours"
+      title="Modifications non enregistrées"
+      initialFocus='[data-testid="btn-continuer-saisie-nav"]'
+      onClose={m.continueEditing}
+    >
       <p>
         Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
         quitter sans enregistrer ?
@@ -55,11 +62,25 @@ export function MainLayout({ m }: { m: LayoutModel }) {
   const { nav, api } = m;
   const spec = ScreenMap[nav.screen];
   const drawerOpen = nav.modulesDrawer || nav.plusDrawer;
+  useEffect(() => {
+    focusScreenHeading();
+  }, [nav.screen, nav.moduleId]);
   const classes = ['kuvela-app', m.sidebarCollapsed ? 'kuvela-sidebar-collapsed' : '', bottomBarShown(nav) ? '' : 'kuvela-no-bnav']
     .filter(Boolean)
     .join(' ');
   return (
     <div class={classes} data-screen={nav.screen}>
+      <a
+        href="#contenu"
+        class="kuvela-skip-link"
+        data-testid="lien-aller-au-contenu"
+        onClick={(event) => {
+          event.preventDefault();
+          focusScreenHeading();
+        }}
+      >
+        Aller au contenu
+      </a>
       {m.banner}
       {api.practiceMode && (
         <div class="kuvela-banner-formation" role="status">
@@ -70,11 +91,11 @@ export function MainLayout({ m }: { m: LayoutModel }) {
         </div>
       )}
       <TopBar m={m} />
-      {drawerOpen && <div class="kuvela-scrim" onClick={m.closeDrawers} />}
+      {drawerOpen && <div class="kuvela-scrim" data-dialog-keep onClick={m.closeDrawers} />}
       {nav.modulesDrawer && <Drawer m={m} kind="modules" />}
       <div class="kuvela-body">
         <SideMenu m={m} />
-        <main class="kuvela-main">
+        <main class="kuvela-main" id="contenu">
           {spec.afficherBarreContextuelle && <ContextBar m={m} />}
           <ScreenHost screen={nav.screen} moduleId={nav.moduleId} cameBack={nav.cameBack} />
         </main>

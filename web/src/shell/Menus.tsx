@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { MODULES } from '../core';
-import { Icon } from '../ui';
+import { Icon, useDialog } from '../ui';
 import { UpdateReminderDot } from '../updates';
 import type { LayoutModel } from './layoutTypes';
 import { BOTTOM_BAR_MODULES } from './menuEntries';
@@ -139,8 +139,11 @@ export function Drawer({ m, kind }: DrawerProps) {
   const frame = plus ? 'drawer-plus' : 'drawer-modules';
   const lockLabel = api.collaborator ? 'Déconnexion Wi-Fi' : plus ? 'Verrouiller' : 'Verrouiller la session';
   const modules = plus ? MODULES.slice(BOTTOM_BAR_MODULES) : MODULES;
+  const ref = useDialog({ onClose: m.closeDrawers });
   return (
     <div
+      ref={ref}
+      aria-modal="true"
       class={`kuvela-drawer ${plus ? 'kuvela-drawer-plus' : 'kuvela-drawer-modules'}`}
       role="dialog"
       aria-label={plus ? 'Menu Plus' : 'Menu principal'}

@@ -51,7 +51,7 @@ export function TopBar({ m }: { m: LayoutModel }) {
         <button
           type="button"
           class="kuvela-menu-btn"
-          aria-label="Menu principal"
+          aria-label="Modules — menu principal"
           aria-expanded={nav.modulesDrawer}
           data-testid="bouton-menu-mobile"
           onClick={m.toggleModulesDrawer}

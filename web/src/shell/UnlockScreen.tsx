@@ -14,6 +14,11 @@ interface UnlockScreenProps {
 }
 
 const PIN_LENGTH = 6;
+const NO_IDENTIFIER = 'Sélectionnez ou saisissez votre identifiant.';
+const UNKNOWN_IDENTIFIER = 'Identifiant introuvable sur cet appareil.';
+const REVOKED = 'Ce compte a été révoqué par le Propriétaire.';
+/** Messages about the account field rather than the PIN. */
+const IDENTIFIER_MESSAGES = new Set([NO_IDENTIFIER, UNKNOWN_IDENTIFIER, REVOKED]);
 const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
 
 function pinStatus(pin: string, checking: boolean, wrong: boolean): string {
@@ -59,6 +64,10 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
   const [checking, setChecking] = useState(false);
   const [waitMs, setWaitUntil] = useWaitCountdown();
   const titleRef = useFittedTitle();
+  const pinRef = useRef<HTMLInputElement>(null);
+  const identifierRef = useRef<HTMLInputElement & HTMLSelectElement>(null);
+  // The PIN is what a returning user types: start there, and come back there after a wrong one.
+  useEffect(() => pinRef.current?.focus(), [wrongPin]);
 
   useEffect(() => applyTheme(readTheme()), []);
 
@@ -71,12 +80,21 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
   const check = async () => {
     if (checking) return;
     const wanted = identifiant.trim().toLowerCase();
-    if (!wanted) return setMessage('Sélectionnez ou saisissez votre identifiant.');
-    if (!/^\d{6}$/.test(pin)) return setMessage('Saisissez votre code PIN personnel à 6 chiffres.');
+    if (!wanted) {
+      identifierRef.current?.focus();
+      return setMessage(NO_IDENTIFIER);
+    }
+    if (!/^\d{6}$/.test(pin)) {
+      pinRef.current?.focus();
+      return setMessage('Saisissez votre code PIN personnel à 6 chiffres.');
+    }
     if (remainingWaitMs(readAttempts().jusqua, Date.now()) > 0) return setMessage('');
     const account = accounts.find((a) => a.identifiant.trim().toLowerCase() === wanted);
-    if (!account) return setMessage('Identifiant introuvable sur cet appareil.');
-    if (account.actif !== true) return setMessage('Ce compte a été révoqué par le Propriétaire.');
+    if (!account) {
+      identifierRef.current?.focus();
+      return setMessage(UNKNOWN_IDENTIFIER);
+    }
+    if (account.actif !== true) return setMessage(REVOKED);
     setChecking(true);
     setMessage('');
     let matches = false;
@@ -98,10 +116,17 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
   };
 
   const canSubmit = pin.length === PIN_LENGTH && !checking && waitMs === 0;
+  const identifierWrong = message !== '' && IDENTIFIER_MESSAGES.has(message);
+  const pinWrong = wrongPin || (message !== '' && !identifierWrong);
   const identifierInput =
     offered.length > 1 ? (
       <select
+        ref={identifierRef}
+        id="login-identifiant"
         class="kuvela-input"
+        required
+        aria-invalid={identifierWrong || undefined}
+        aria-describedby={identifierWrong ? 'message-connexion' : undefined}
         data-testid="login-identifiant"
         value={identifiant}
         onChange={(e) => {
@@ -117,7 +142,12 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
       </select>
     ) : (
       <input
+        ref={identifierRef}
+        id="login-identifiant"
         class="kuvela-input"
+        required
+        aria-invalid={identifierWrong || undefined}
+        aria-describedby={identifierWrong ? 'message-connexion' : undefined}
         data-testid="login-identifiant"
         autocomplete="username"
         value={identifiant}
@@ -152,7 +182,11 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
           <label class="kuvela-field">
             <span>Code PIN (6 chiffres) *</span>
             <input
+              ref={pinRef}
               class="kuvela-input kuvela-pin-input"
+              required
+              aria-invalid={pinWrong || undefined}
+              aria-describedby={pinWrong && message ? 'message-connexion' : 'statut-pin'}
               data-testid="login-pin"
               type="password"
               inputMode="numeric"
@@ -168,11 +202,12 @@ export function UnlockScreen({ accounts, reason, onUnlocked }: UnlockScreenProps
               <span key={i} class={i < pin.length ? 'kuvela-dot-on' : ''} />
             ))}
           </div>
-          <p class={`kuvela-pin-status${wrongPin ? ' kuvela-pin-error' : ''}`} aria-live="polite">
+          {/* After a wrong PIN the alert below says it; the status line must not say it a second time. */}
+          <p id="statut-pin" class={`kuvela-pin-status${wrongPin ? ' kuvela-pin-error' : ''}`} aria-live={wrongPin ? 'off' : 'polite'}>
             {pinStatus(pin, checking, wrongPin)}
           </p>
           {message && (
-            <p class="kuvela-error" role="alert" data-testid="message-connexion">
+            <p id="message-connexion" class="kuvela-error" role="alert" data-testid="message-connexion">
               {message}
             </p>
           )}

@@ -208,20 +208,6 @@ export function useNavigation(options: NavigationOptions) {
     return () => window.removeEventListener(BACK_EVENT, handleBack);
   }, [handleBack]);
 
-  // Escape closes the shell's topmost layer: the unsaved-input dialog, else an open drawer.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
-      const s = navRef.current;
-      if (s.pending !== null) continueEditing();
-      else if (s.modulesDrawer || s.plusDrawer) closeDrawers();
-      else return;
-      event.preventDefault();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [closeDrawers, continueEditing]);
-
   // The web view's own back gesture must never leave the page: keep a guard entry on top.
   useEffect(() => {
     if (isJoinPage()) return;

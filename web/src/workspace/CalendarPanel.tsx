@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { CALENDAR_POPOVER_CLASS } from '../shell/contract';
+import { useDialog } from '../ui';
 
 export const MONTHS = [
   'Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin',
@@ -51,8 +52,7 @@ interface CalendarPanelProps {
 export function CalendarPanel(props: CalendarPanelProps) {
   const { cle, libelle, selected } = props;
   const [shown, setShown] = useState<ShownMonth>({ ...props.initial, year: clampYear(props.initial.year) });
-  const panel = useRef<HTMLDivElement>(null);
-  useEffect(() => panel.current?.focus(), []);
+  const panel = useDialog({ onClose: props.onClose });
 
   const years = Array.from({ length: LAST_YEAR - FIRST_YEAR + 1 }, (_, i) => FIRST_YEAR + i);
 
@@ -61,6 +61,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
       ref={panel}
       class={`${CALENDAR_POPOVER_CLASS} kuvela-ws-cal`}
       role="dialog"
+      aria-modal="true"
       aria-label={`Calendrier ${libelle}`}
       data-testid={`calendrier-popover-${cle}`}
       tabIndex={-1}

@@ -101,17 +101,9 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
     close();
   };
 
-  // Escape closes an open calendar, wherever the focus is in the date field, and goes no further.
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (!calendarOpen || event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    close();
-  };
-
   const message = ownMessage ?? saveError;
   return (
-    <div class="kuvela-ws-date" ref={wrapper} onKeyDown={onKeyDown}>
+    <div class="kuvela-ws-date" ref={wrapper}>
       <div class="kuvela-ws-date-row">
         <input
           ref={input}
@@ -123,7 +115,9 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
           placeholder="JJ/MM/AAAA"
           autoComplete="off"
           data-testid={`champ-${field.cle}`}
+          required={required}
           aria-invalid={message ? true : undefined}
+          aria-describedby={message ? `erreur-date-${field.cle}` : undefined}
           value={value}
           onInput={(e) => {
             const masked = maskDateInput(e.currentTarget.value);
@@ -145,16 +139,18 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
         >
           <Icon name="calendrier" />
         </button>
-        <input
-          ref={picker}
-          type="date"
-          class="kuvela-ws-native-date"
-          tabIndex={-1}
-          aria-label={`Sélecteur système pour ${label}`}
-          data-testid={`datepicker-${field.cle}`}
-          onChange={(e) => onSystemChoice(e.currentTarget.value)}
-        />
       </div>
+      {/* Outside the row: the calendar leaves it usable while the rest is inert. */}
+      <input
+        ref={picker}
+        data-dialog-keep
+        type="date"
+        class="kuvela-ws-native-date"
+        tabIndex={-1}
+        aria-label={`Sélecteur système pour ${label}`}
+        data-testid={`datepicker-${field.cle}`}
+        onChange={(e) => onSystemChoice(e.currentTarget.value)}
+      />
       {calendarOpen && (
         <CalendarPanel
           cle={field.cle}
@@ -174,7 +170,12 @@ export function DateInput({ field, label, value, saveError, onChange }: DateInpu
         />
       )}
       {message && (
-        <p class="kuvela-ws-field-error" role="alert" data-testid={`erreur-date-${field.cle}`}>
+        <p
+          id={`erreur-date-${field.cle}`}
+          class="kuvela-ws-field-error"
+          role={ownMessage ? 'alert' : undefined}
+          data-testid={`erreur-date-${field.cle}`}
+        >
           {message}
         </p>
       )}

@@ -32,6 +32,11 @@ function shownNumber(value: unknown): string {
   return typeof value === 'string' && hasTypedFraction(value) ? value : formatNumberInput(value, false);
 }
 
+/** The field's hint, then its own message when it has one. */
+function describedBy(cle: string, error: string | undefined): string {
+  return error ? `hint-${cle} erreur-${cle}` : `hint-${cle}`;
+}
+
 function NumberInput({ field, presentation, value, centred, error, onChange }: FieldInputProps) {
   // While focused the input shows what is typed (a lone "-" included); the stored value is parsed.
   const [typed, setTyped] = useState<string | null>(null);
@@ -43,7 +48,8 @@ function NumberInput({ field, presentation, value, centred, error, onChange }: F
       inputMode="numeric"
       autoComplete="off"
       placeholder={presentation.placeholder}
-      aria-describedby={error ? `hint-${field.cle} erreur-${field.cle}` : `hint-${field.cle}`}
+      required={field.obligatoire}
+      aria-describedby={describedBy(field.cle, error)}
       aria-invalid={error ? true : undefined}
       data-testid={`champ-${field.cle}`}
       value={typed ?? shownNumber(value)}
@@ -58,11 +64,13 @@ function NumberInput({ field, presentation, value, centred, error, onChange }: F
 }
 
 function ControlFor(props: FieldInputProps) {
-  const { field, presentation, value, currency, onChange } = props;
+  const { field, presentation, value, currency, error, onChange } = props;
   const common = {
     id: `f-${field.cle}`,
     'data-testid': `champ-${field.cle}`,
-    'aria-describedby': `hint-${field.cle}`,
+    required: field.obligatoire,
+    'aria-describedby': describedBy(field.cle, error),
+    'aria-invalid': error ? true : undefined,
   };
   switch (field.type) {
     case 'entier':
@@ -144,7 +152,7 @@ export function FieldInput(props: FieldInputProps) {
       </label>
       <ControlFor {...props} />
       <small id={`hint-${field.cle}`} class="kuvela-ws-hint">{presentation.hint}</small>
-      {error && <p id={`erreur-${field.cle}`} class="kuvela-ws-field-error" role="alert">{error}</p>}
+      {error && <p id={`erreur-${field.cle}`} class="kuvela-ws-field-error">{error}</p>}
     </div>
   );
 }

@@ -34,7 +34,8 @@ function SealButton({ hash }: { hash: string }) {
       type="button"
       class="kuvela-btn kuvela-btn-ghost kuvela-journal-seal"
       title={`Copier l'empreinte intégrale : ${hash}`}
-      aria-label={`Copier l'empreinte intégrale : ${hash}`}
+      // The name starts with what the button shows, so that speech input can call it by its text.
+      aria-label={`${hash.slice(0, 10)}${copied ? ' Copié' : ''} — Copier l'empreinte intégrale : ${hash}`}
       data-testid="btn-copier-hash-journal"
       onClick={() => void copy()}
     >

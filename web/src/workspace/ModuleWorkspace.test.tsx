@@ -111,6 +111,30 @@ describe('record form in the workspace', () => {
     expect(await readRecords(table)).toEqual([]);
   });
 
+  it('ties save errors to their fields: one summary, each field invalid and described by its message, focus on the first', async () => {
+    show(shellFor());
+    await fillConsultation();
+    type('patient_nom', '');
+    type('age_patient', '-3');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    const summary = await screen.findByTestId('resume-erreurs-formulaire', undefined, { timeout: 10000 });
+    expect(screen.getAllByRole('alert')).toEqual([summary]);
+    const invalid = [...document.querySelectorAll<HTMLElement>('[aria-invalid="true"]')];
+    expect(invalid.map((el) => el.dataset.testid)).toEqual(['champ-patient_nom', 'champ-age_patient']);
+    expect(within(summary).getAllByRole('link').map((a) => a.textContent)).toEqual(['Nom du patient', 'Âge (ans)']);
+    expect(document.activeElement).toBe(field('patient_nom'));
+    for (const el of invalid) {
+      const described = el.getAttribute('aria-describedby')!.split(' ').map((id) => document.getElementById(id)?.textContent);
+      expect(described.at(-1)).toMatch(/Nom du patient|Âge \(ans\)/);
+    }
+    expect(field('patient_nom').required).toBe(true);
+
+    // Correcting a field does not pull the focus back to the first one.
+    field('age_patient').focus();
+    type('age_patient', '29');
+    expect(document.activeElement).toBe(field('age_patient'));
+  });
+
   it('refuses a fractional part in a whole-number field instead of multiplying it, and groups thousands', async () => {
     show(shellFor());
     await fillConsultation();

@@ -17,6 +17,7 @@ import {
   REMOTE_CHANGES_EVENT,
   useShell,
 } from '../shell/contract';
+import { focusScreenHeading } from '../ui';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { duplicateReference, referenceValue, type FormValues } from './formLogic';
@@ -66,6 +67,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [deleteRequest, setDeleteRequest] = useState<DeleteRequest | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
+  // Bumped when the list stays but its content changed under the user (a deletion).
+  const [listTurn, setListTurn] = useState(0);
   const scrollY = useRef(recallViewState(module).scrollY);
   const { records, loading, readFailed, reload } = useModuleRecords({
     module,
@@ -270,7 +273,12 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
       shell.notifyDataChanged();
     }
     setMessage(outcome.ok ? `${outcome.deleted.length} élément(s) supprimé(s) définitivement.` : outcome.message ?? '');
+    setListTurn((n) => n + 1);
   };
+
+  useEffect(() => {
+    focusScreenHeading();
+  }, [view, listTurn]);
 
   usePageEvent(BACK_MODULE_EVENT, (event) => {
     const handled = () => event.preventDefault();
@@ -282,20 +290,6 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     else return;
     handled();
   });
-
-  // Escape closes the topmost sheet or dialog, never the form or the sheet view themselves.
-  usePageEvent(
-    'keydown',
-    (event) => {
-      if ((event as KeyboardEvent).key !== 'Escape' || event.defaultPrevented) return;
-      if (rowMenu) setRowMenu(null);
-      else if (unsavedOpen) setUnsavedOpen(false);
-      else if (deleteRequest && !deleting) setDeleteRequest(null);
-      else return;
-      event.preventDefault();
-    },
-    rowMenu !== null || unsavedOpen || deleteRequest !== null,
-  );
 
   const referenceOf = (record: RecordValues) => recordReference(record);
   const sheetReference = (record: RecordValues) => {

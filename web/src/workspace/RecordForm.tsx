@@ -1,5 +1,5 @@
 import type { JSX } from 'preact';
-import { useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 import type { FieldSpec, ModuleSchema } from '../core';
 import { FieldInput } from './FieldInput';
 import type { FieldErrors, FormValues } from './formLogic';
@@ -24,6 +24,53 @@ interface RecordFormProps {
   onPractise(): void;
 }
 
+/** The id of the control a label points to (a date field has its own). */
+function controlId(field: FieldSpec): string {
+  return field.type === 'date' ? field.cle : `f-${field.cle}`;
+}
+
+/**
+ * A save that found errors moves the focus to the first invalid field. Correcting a field only
+ * ever removes errors, so a smaller set means the user is typing: the focus stays with them.
+ */
+function useFocusFirstInvalid(module: ModuleSchema, errors: FieldErrors) {
+  const previous = useRef(errors);
+  useEffect(() => {
+    const before = Object.keys(previous.current).length;
+    const now = Object.keys(errors).length;
+    const fresh = errors !== previous.current && now > 0 && now >= before;
+    previous.current = errors;
+    if (!fresh) return;
+    const first = module.champs.find((f) => errors[f.cle]);
+    if (first) document.getElementById(controlId(first))?.focus();
+  }, [errors, module]);
+}
+
+function ErrorSummary({ module, errors }: { module: ModuleSchema; errors: FieldErrors }) {
+  const invalid = module.champs.filter((f) => errors[f.cle]);
+  if (invalid.length === 0) return null;
+  return (
+    <div class="kuvela-error kuvela-ws-error-summary" role="alert" data-testid="resume-erreurs-formulaire">
+      {invalid.length === 1 ? 'Un champ est à corriger :' : `${invalid.length} champs sont à corriger :`}
+      <ul>
+        {invalid.map((f) => (
+          <li key={f.cle}>
+            <a
+              href={`#${controlId(f)}`}
+              onClick={(event) => {
+                event.preventDefault();
+                document.getElementById(controlId(f))?.focus();
+              }}
+            >
+              {f.libelle}
+            </a>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
 function isNumeric(field: FieldSpec): boolean {
   return field.type === 'entier' || field.type === 'montant';
 }
@@ -37,6 +84,7 @@ export function RecordForm(props: RecordFormProps) {
   );
   const slots = useMemo(() => new Map(wideLayout(module.champs).map((s) => [s.cle, s])), [module]);
   const columns = useMemo(() => phoneColumns(module.champs, currency), [module, currency]);
+  useFocusFirstInvalid(module, errors);
 
   const input = (field: FieldSpec, slot: FieldLayoutSlot | undefined) => (
     <FieldInput
@@ -86,6 +134,7 @@ export function RecordForm(props: RecordFormProps) {
           </button>
         </div>
       )}
+      <ErrorSummary module={module} errors={errors} />
       {mode === 'rows' ? (
         rows.map((row, i) => (
           <div key={i} class="kuvela-ws-form-row" style={{ gridTemplateColumns: rowColumns(row) }}>

@@ -1,3 +1,5 @@
+import { useDialog } from '../ui';
+
 interface RowActionSheetProps {
   moduleId: string;
   reference: string;
@@ -14,9 +16,10 @@ interface RowActionSheetProps {
 /** Phone action sheet of one row; a press outside closes it. */
 export function RowActionSheet(props: RowActionSheetProps) {
   const { moduleId } = props;
+  const ref = useDialog({ onClose: props.onClose });
   return (
     <div class="kuvela-modal-bg kuvela-ws-sheet-bg" onClick={(e) => e.target === e.currentTarget && props.onClose()}>
-      <div class="kuvela-ws-action-sheet" role="dialog" aria-label={props.reference} data-testid={`menu-actions-ligne-${moduleId}`}>
+      <div ref={ref} class="kuvela-ws-action-sheet" role="dialog" aria-modal="true" aria-label={props.reference} data-testid={`menu-actions-ligne-${moduleId}`}>
         <div class="kuvela-ws-action-bar">
           <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-retour-actions-ligne" onClick={props.onClose}>
             Retour

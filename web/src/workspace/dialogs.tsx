@@ -9,13 +9,19 @@ interface ConfirmDeleteProps {
 
 export function ConfirmDeleteDialog({ what, busy, onCancel, onConfirm }: ConfirmDeleteProps) {
   return (
-    <Modal testId="modal-confirmer-suppression" label="Confirmer la suppression" title="Confirmer la suppression">
+    <Modal
+      testId="modal-confirmer-suppression"
+      label="Confirmer la suppression"
+      title="Confirmer la suppression"
+      initialFocus="[data-safe]"
+      onClose={() => !busy && onCancel()}
+    >
       <p>
         Voulez-vous supprimer définitivement <strong>{what}</strong> ? Cette opération est enregistrée dans le
         journal d'audit SHA-256.
       </p>
       <div class="kuvela-actions">
-        <button type="button" class="kuvela-btn" onClick={onCancel}>Annuler</button>
+        <button type="button" class="kuvela-btn" data-safe onClick={onCancel}>Annuler</button>
         <button type="button" class="kuvela-btn kuvela-btn-danger" data-testid="confirmer-suppression" disabled={busy} onClick={onConfirm}>
           Confirmer la suppression
         </button>
@@ -32,7 +38,12 @@ interface UnsavedDialogProps {
 
 export function UnsavedChangesDialog({ onContinue, onAbandon, onSave }: UnsavedDialogProps) {
   return (
-    <Modal testId="modal-protection-saisie" label="Modifications non enregistrées" title="Modifications non enregistrées">
+    <Modal
+      testId="modal-protection-saisie"
+      label="Modifications non enregistrées"
+      title="Modifications non enregistrées"
+      onClose={onContinue}
+    >
       <p>
         Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos
         modifications ?

@@ -8,7 +8,7 @@ import {
   openBackupAside,
   type OpenedBackup,
 } from '../../core';
-import { useDialogFocus } from '../../team/conflicts';
+import { useDialog } from '../../ui';
 import { useShell } from '../contract';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 
@@ -32,8 +32,10 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
   const [error, setError] = useState('');
   const [working, setWorking] = useState('');
   const [preview, setPreview] = useState<PreviewData | null>(null);
-  const ref = useDialogFocus(() => {
-    if (!working) onClose();
+  const ref = useDialog({
+    onClose: () => {
+      if (!working) onClose();
+    },
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
+import { useDialog } from '../../ui';
 import { conflictRows, moduleNameOf, versionOf } from './conflictRows';
 import type { ConflictChoice, SyncConflict } from './queue';
 
@@ -11,49 +12,9 @@ export interface ConflictDialogProps {
   onPostpone(): void;
 }
 
-const FOCUSABLE = 'button:not([disabled]), [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
-
-/** Keeps Tab inside the dialog and closes it on Escape. */
-export function useDialogFocus(onEscape: () => void) {
-  const ref = useRef<HTMLDivElement>(null);
-  const escape = useRef(onEscape);
-  escape.current = onEscape;
-  useEffect(() => {
-    const dialog = ref.current;
-    if (!dialog) return;
-    const before = document.activeElement as HTMLElement | null;
-    dialog.querySelector<HTMLElement>(FOCUSABLE)?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        escape.current();
-        return;
-      }
-      if (event.key !== 'Tab') return;
-      const items = [...dialog.querySelectorAll<HTMLElement>(FOCUSABLE)];
-      if (items.length === 0) return;
-      const first = items[0]!;
-      const last = items[items.length - 1]!;
-      if (event.shiftKey && document.activeElement === first) {
-        event.preventDefault();
-        last.focus();
-      } else if (!event.shiftKey && document.activeElement === last) {
-        event.preventDefault();
-        first.focus();
-      }
-    };
-    dialog.addEventListener('keydown', onKey);
-    return () => {
-      dialog.removeEventListener('keydown', onKey);
-      before?.focus?.();
-    };
-  }, []);
-  return ref;
-}
-
 export function ConflictDialog({ conflicts, onResolve, onPostpone }: ConflictDialogProps) {
   const [resolving, setResolving] = useState(false);
-  const ref = useDialogFocus(onPostpone);
+  const ref = useDialog({ onClose: onPostpone });
   const conflict = conflicts[0];
   if (!conflict) return null;
   const n = conflicts.length;

@@ -1,4 +1,4 @@
-export { ConflictDialog, useDialogFocus, type ConflictDialogProps } from './ConflictDialog';
+export { ConflictDialog, type ConflictDialogProps } from './ConflictDialog';
 export { ConflictQueue, type ConflictChoice, type SyncConflict } from './queue';
 export { useConflictQueue } from './useConflictQueue';
 export { conflictRows, type ConflictRow } from './conflictRows';

@@ -24,7 +24,7 @@ export function DevicesPanel({ status, onRevoke }: { status: WifiStatus; onRevok
           son lien d'invitation (15 min).
         </p>
       ) : (
-        <div class="kuvela-team-table-wrap">
+        <div class="kuvela-team-table-wrap" tabIndex={0} aria-labelledby="titre-appareils">
           <table class="kuvela-team-table">
             <thead>
               <tr>
@@ -210,7 +210,7 @@ export function AccountsTable({ accounts, onReinvite, onToggle }: AccountsTableP
   return (
     <section class="kuvela-card kuvela-card-stack" aria-labelledby="titre-comptes">
       <h3 id="titre-comptes">Comptes de l'équipe</h3>
-      <div class="kuvela-team-table-wrap">
+      <div class="kuvela-team-table-wrap" tabIndex={0} aria-labelledby="titre-comptes">
         <table class="kuvela-team-table" data-testid="table-comptes-equipe">
           <thead>
             <tr>
