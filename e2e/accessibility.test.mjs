@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -17,25 +18,8 @@ const WIDE = { width: 1280, height: 800 };
 const PHONE = { width: 400, height: 780 };
 
 function helpers(browser) {
-  const tid = (id) => browser.$(`[data-testid="${id}"]`);
-  const h = {
-    tid,
-    async waitFor(id, timeout = 20000) {
-      const el = await tid(id);
-      await el.waitForExist({ timeout });
-      return el;
-    },
-    async click(id) {
-      const el = await tid(id);
-      await el.waitForClickable({ timeout: 15000 });
-      await el.click();
-    },
-    async type(id, text) {
-      const el = await h.waitFor(id);
-      await el.setValue(text);
-    },
-    settle: () =>
-      browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)))),
+  return {
+    ...ui(() => browser),
     /** What has the focus: its test id, tag, text and whether the user can see it. */
     focused: () =>
       browser.execute(() => {
@@ -50,7 +34,6 @@ function helpers(browser) {
         };
       }),
   };
-  return h;
 }
 
 /** Runs axe on the page as it is and returns the broken WCAG A/AA rules, one line each. */
