@@ -2,6 +2,7 @@
 
 #include "files/base64.hpp"
 #include "files/file_commands.hpp"
+#include "platform/paths.hpp"
 #include "platform/random.hpp"
 #include "platform/text.hpp"
 
