@@ -136,13 +136,6 @@ std::optional<std::string> PartialFile::commit() {
   return syncFolder(target_.parent_path());
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                               Access access) {
-  PartialFile file(target, access);
-  if (auto failure = file.append(bytes)) return failure;
-  return file.commit();
-}
-
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;

@@ -130,13 +130,6 @@ std::optional<std::string> PartialFile::commit() {
   return std::nullopt;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                               Access access) {
-  PartialFile file(target, access);
-  if (auto failure = file.append(bytes)) return failure;
-  return file.commit();
-}
-
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
