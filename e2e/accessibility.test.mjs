@@ -158,7 +158,10 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
 
   test('the date calendar, the document viewer and the phone menus', async () => {
     await h.click('nav-module1');
+    await h.waitFor('liste-module1');
     await h.click('ajouter-module1');
+    await h.waitFor('bouton-enregistrer');
+    await (await h.waitFor('calendrier-date_soin')).scrollIntoView({ block: 'center' });
     await h.click('calendrier-date_soin');
     await h.waitFor('calendrier-popover-date_soin');
     await checkEverywhere(app, 'calendrier');
