@@ -135,10 +135,9 @@ class UpdateCommands : public ::testing::Test {
  protected:
   UpdateCommands()
       : data_("XDG_DATA_HOME", home_.path().string()),
+        package_(testing::makeDebianPackage(home_.path(), "2.2.0")),
         server_(authority_, [this](const std::string& target) { return reply(target); }),
-        route_(loopbackRoute(server_.address(), authority_.authorityFile().string())) {
-    package_ = testing::makeDebianPackage(home_.path(), "2.2.0");
-  }
+        route_(loopbackRoute(server_.address(), authority_.authorityFile().string())) {}
 
   HttpsReply reply(const std::string& target) {
     if (target.ends_with("?bloque")) return {200, "", true};
@@ -172,9 +171,11 @@ class UpdateCommands : public ::testing::Test {
   TemporaryFolder home_;
   ScopedEnvironment data_;
   TestAuthority authority_;
+  // Made before the server starts and kept until its thread has ended, as the
+  // server's answers read it.
+  std::string package_;
   HttpsServer server_;
   transfer::TransferRoute route_;
-  std::string package_;
 };
 
 TEST_F(UpdateCommands, AVerifiedPackageIsHandedOverUnderItsName) {
