@@ -330,8 +330,10 @@ export async function readRecords(table: string): Promise<Record[]> {
 
 /**
  * The newest records of one module table by creation, newest first: the first
- * `limit` that `keep` accepts among at most `scanned` read through the creation
- * index. A list shows these while the whole table is still being read.
+ * `limit` that `keep` accepts among the `scanned` newest (with any that share
+ * the oldest of their creation instants). A list shows these while the whole
+ * table is still being read. Three requests whatever the limit: a key cursor
+ * skips to the oldest instant wanted and one read takes everything newer.
  */
 export async function readNewestRecords(
   table: string,
@@ -341,14 +343,12 @@ export async function readNewestRecords(
 ): Promise<Record[]> {
   assertModuleTable(table);
   const db = await getDatabase();
-  const found: Record[] = [];
-  let cursor = await db.transaction(table).store.index('cree_le').openCursor(null, 'prev');
-  for (let seen = 0; cursor && found.length < limit && seen < scanned; seen++) {
-    const record = cursor.value as Record;
-    if (keep(record)) found.push(record);
-    cursor = await cursor.continue();
-  }
-  return found;
+  const index = db.transaction(table).store.index('cree_le');
+  let cursor = await index.openKeyCursor(null, 'prev');
+  if (!cursor) return [];
+  if (scanned > 1) cursor = await cursor.advance(scanned - 1);
+  const newest = (await index.getAll(cursor ? IDBKeyRange.lowerBound(cursor.key) : null)) as Record[];
+  return newest.reverse().filter(keep).slice(0, limit);
 }
 
 /** Whether one module table holds a record with this id. */

@@ -36,11 +36,13 @@ export function useModuleRecords(source: Source) {
     const shownBefore = recallLoadedRecords(module.table, practice);
     setRecords(shownBefore ?? []);
     setLoading(shownBefore === undefined);
-    const whole = readRecords(module.table);
-    if (shownBefore === undefined) void showFirstScreen(seq, whole);
+    // The database answers one request at a time: the first screen is read
+    // before the whole table, or it would wait behind it.
+    if (shownBefore === undefined) await showFirstScreen(seq);
+    if (seq !== loadSeq.current) return;
     let loaded: RecordValues[];
     try {
-      loaded = await whole;
+      loaded = await readRecords(module.table);
     } catch {
       // A failed read is no empty module: the last good list (or none) stays, marked unread.
       if (seq !== loadSeq.current) return;
@@ -64,18 +66,13 @@ export function useModuleRecords(source: Source) {
    * first and shown (the list's own order and sort still apply) until the
    * whole table replaces them, totals, search and selection with it.
    */
-  const showFirstScreen = async (seq: number, whole: Promise<unknown>) => {
-    let wholeRead = false;
-    void whole.then(
-      () => (wholeRead = true),
-      () => (wholeRead = true),
-    );
+  const showFirstScreen = async (seq: number) => {
     const first = await readNewestRecords(
       module.table,
       FIRST_SCREEN_ROWS,
       (record) => (record.est_formation === true) === practice,
     ).catch(() => []);
-    if (wholeRead || seq !== loadSeq.current || first.length === 0) return;
+    if (seq !== loadSeq.current || first.length === 0) return;
     setRecords(recordsForMode(first, practice));
     setLoading(false);
   };
