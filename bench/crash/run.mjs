@@ -7,6 +7,8 @@ const MODE = process.argv[2] === 'webkit' ? 'webkit' : 'host';
 const KILLS = Number(process.argv[3] ?? 20);
 const PIN = '482916';
 const TABLE = 'consultations_soins';
+// A save or a restart on a busy machine can take far longer than on an idle one.
+const WAIT_MS = 120000;
 
 /** Every descendant of the given process (the driver starts the application, which starts WebKit). */
 async function descendants(rootPid) {
@@ -67,7 +69,7 @@ function ui(browser) {
     byTestId,
     async type(id, content) {
       const input = await byTestId(id);
-      await input.waitForDisplayed({ timeout: 20000 });
+      await input.waitForDisplayed({ timeout: WAIT_MS });
       await input.click();
       await browser.keys(['Control', 'a']);
       await browser.keys('Backspace');
@@ -75,7 +77,7 @@ function ui(browser) {
     },
     async click(id) {
       const element = await byTestId(id);
-      await element.waitForClickable({ timeout: 20000 });
+      await element.waitForClickable({ timeout: WAIT_MS });
       await element.click();
     },
   };
@@ -127,7 +129,7 @@ async function openApp(home) {
     await page.click('bouton-deverrouiller');
   }
   await page.click('nav-module1');
-  await (await page.byTestId('module-module1')).waitForDisplayed({ timeout: 20000 });
+  await (await page.byTestId('module-module1')).waitForDisplayed({ timeout: WAIT_MS });
   return { app, page };
 }
 
@@ -135,7 +137,7 @@ async function openApp(home) {
 async function openForm(page) {
   await page.click('ajouter-module1');
   const name = await page.byTestId('champ-patient_nom');
-  await name.waitForDisplayed({ timeout: 20000 });
+  await name.waitForDisplayed({ timeout: WAIT_MS });
   return name.getValue();
 }
 
@@ -189,7 +191,7 @@ for (let cycle = 1; cycle <= KILLS; cycle++) {
     await page.click('bouton-enregistrer');
     if (i === saves - 1) break;
     const message = await page.byTestId('message-info-module');
-    await message.waitForDisplayed({ timeout: 20000 });
+    await message.waitForDisplayed({ timeout: WAIT_MS });
     if (!(await message.getText()).startsWith('Enregistrement créé avec succès.')) {
       throw new Error(`save ${name} not confirmed: ${await message.getText()}`);
     }
