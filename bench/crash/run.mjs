@@ -1,6 +1,8 @@
 // Kills the desktop application while records are saved through its window,
 // restarts it on the same profile and checks the store after every kill.
 import { readdir, readFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { startApp } from '../../e2e/lib/app.mjs';
 
 const MODE = process.argv[2] === 'webkit' ? 'webkit' : 'host';
@@ -191,7 +193,14 @@ for (let cycle = 1; cycle <= KILLS; cycle++) {
     await page.click('bouton-enregistrer');
     if (i === saves - 1) break;
     const message = await page.byTestId('message-info-module');
-    await message.waitForDisplayed({ timeout: WAIT_MS });
+    await message.waitForDisplayed({ timeout: WAIT_MS }).catch(async (error) => {
+      const shot = path.join(os.tmpdir(), `crash-${MODE}-unconfirmed-${counter}.png`);
+      await app.browser.saveScreenshot(shot);
+      const alerts = await app.browser.execute(() =>
+        [...document.querySelectorAll('[role="alert"], [role="status"]')].map((e) => e.textContent).join(' | '),
+      );
+      throw new Error(`save ${name} not confirmed (${alerts}); screen in ${shot}`, { cause: error });
+    });
     if (!(await message.getText()).startsWith('Enregistrement créé avec succès.')) {
       throw new Error(`save ${name} not confirmed: ${await message.getText()}`);
     }
