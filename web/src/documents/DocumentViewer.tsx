@@ -7,6 +7,7 @@ import { BACK_VIEWER_EVENT, VIEWER_BACKDROP_CLASS } from '../shell/navigation';
 import type { ProgressFn } from './generator';
 import { normalOrientation, orientationName } from './geometry';
 import { OrientationSelector } from './OrientationSelector';
+import { prepareRenderer } from './output';
 import type { DocumentKind, DocumentOptions, Orientation } from './types';
 import { ViewerSheet } from './ViewerSheet';
 import { fitScale, nextAutoScale, sheetSize, stepScale, viewerPages, zoomPercent, type ZoomMode } from './viewerModel';
@@ -64,6 +65,9 @@ export function DocumentViewer(props: DocumentViewerProps) {
   const stageSize = useStageSize(stage);
   const natural = sheetSize(orientation);
   const current = Math.min(page, pages.length);
+
+  // Drawn sheet first, then the generator gets ready for the save or print that usually follows.
+  useEffect(() => prepareRenderer(options), []);
 
   useEffect(() => {
     setPage(1);

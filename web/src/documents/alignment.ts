@@ -101,14 +101,28 @@ export function cellKey(rowId: string, key: string): string {
   return `${rowId}::${key}`;
 }
 
-export function resolveCellAlignment(prefs: TableAlignmentPrefs, rowId: string, key: string, type: string): Required<CellAlignment> {
-  const cell = prefs.cellules[cellKey(rowId, key)];
+/** A column's alignment before any cell override: the column override, else the defaults. */
+export function columnAlignment(prefs: TableAlignmentPrefs, key: string, type: string): Required<CellAlignment> {
   const column = prefs.colonnes[key];
   return {
-    h: cell?.h ?? column?.h ?? defaultColumnAlignment(key, type),
-    v: cell?.v ?? column?.v ?? 'middle',
-    pad: density(cell?.pad ?? column?.pad ?? prefs.densiteGlobale),
+    h: column?.h ?? defaultColumnAlignment(key, type),
+    v: column?.v ?? 'middle',
+    pad: density(column?.pad ?? prefs.densiteGlobale),
   };
+}
+
+/**
+ * A cell's alignment over its column's. A cell without an override of its own
+ * answers the column's object itself, so a long list shares one per column.
+ */
+export function cellAlignment(prefs: TableAlignmentPrefs, rowId: string, key: string, column: Required<CellAlignment>): Required<CellAlignment> {
+  const cell = prefs.cellules[cellKey(rowId, key)];
+  if (!cell) return column;
+  return { h: cell.h ?? column.h, v: cell.v ?? column.v, pad: density(cell.pad ?? column.pad) };
+}
+
+export function resolveCellAlignment(prefs: TableAlignmentPrefs, rowId: string, key: string, type: string): Required<CellAlignment> {
+  return cellAlignment(prefs, rowId, key, columnAlignment(prefs, key, type));
 }
 
 /** The figure shown on the "Alignement" button. */

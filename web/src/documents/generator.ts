@@ -1,15 +1,24 @@
 // The PDF generator and its fonts: two separately shipped resources, loaded
 // on the first document output only and kept for the page's life.
 
+/** The family name the document descriptions use. */
+export const PDF_FONT_FAMILY = 'Roboto';
+
 export type ProgressFn = (fraction: number) => void;
 
 interface PdfDocument {
   getBase64(): Promise<string>;
+  /** The generator's own document, which holds the faces it parsed. */
+  pdfDocumentPromise?: Promise<unknown>;
 }
+
+/** A face as registered: its file in the virtual file system, or the face already parsed from it. */
+type FontFace = string | object;
+type FontFamily = { [style: string]: FontFace };
 
 export interface PdfGenerator {
   addVirtualFileSystem(vfs: { [file: string]: string }): void;
-  setFonts(fonts: { [family: string]: { [style: string]: string } }): void;
+  setFonts(fonts: { [family: string]: FontFamily }): void;
   setProgressCallback(callback: ProgressFn | undefined): void;
   createPdf(definition: object, options?: object): PdfDocument;
 }
@@ -35,6 +44,36 @@ function moduleDefault<T>(loaded: unknown): T {
 
 let loading: Promise<PdfGenerator> | null = null;
 let loads = 0;
+let family: FontFamily = {};
+
+function parsedFace(faces: unknown, style: string): object | undefined {
+  const face = (faces as { [style: string]: { font?: { layout?: unknown } } | undefined } | undefined)?.[style]?.font;
+  return face && typeof face.layout === 'function' ? face : undefined;
+}
+
+/**
+ * Registers the faces a finished document parsed in place of their files: the
+ * next documents reuse them, with the glyph tables already read, instead of
+ * parsing each font file again. The embedded subsets stay per document.
+ */
+async function keepParsedFaces(generator: PdfGenerator, document: PdfDocument): Promise<void> {
+  const rendered = (await document.pdfDocumentPromise?.catch(() => undefined)) as { fontCache?: { [family: string]: unknown } } | undefined;
+  const faces = rendered?.fontCache?.[PDF_FONT_FAMILY];
+  let changed = false;
+  for (const style of Object.keys(FONT_FILES)) {
+    const face = typeof family[style] === 'string' ? parsedFace(faces, style) : undefined;
+    if (face) {
+      family = { ...family, [style]: face };
+      changed = true;
+    }
+  }
+  if (changed) generator.setFonts({ [PDF_FONT_FAMILY]: family });
+}
+
+/** How many of the family's styles are registered as parsed faces. */
+export function parsedFaceCount(): number {
+  return Object.values(family).filter((face) => typeof face !== 'string').length;
+}
 
 export function loadPdfGenerator(): Promise<PdfGenerator> {
   if (!loading) {
@@ -44,7 +83,8 @@ export function loadPdfGenerator(): Promise<PdfGenerator> {
         const generator = moduleDefault<PdfGenerator>(library);
         const vfs = moduleDefault<{ [file: string]: string }>(fonts);
         generator.addVirtualFileSystem(vfs);
-        generator.setFonts({ Roboto: robotoFamily(vfs) });
+        family = robotoFamily(vfs);
+        generator.setFonts({ [PDF_FONT_FAMILY]: family });
         return generator;
       })
       .catch((error: unknown) => {
@@ -65,7 +105,10 @@ export async function renderPdfBase64(definition: object, onProgress?: ProgressF
   const generator = await loadPdfGenerator();
   generator.setProgressCallback(onProgress);
   try {
-    return await generator.createPdf(definition).getBase64();
+    const document = generator.createPdf(definition);
+    const base64 = await document.getBase64();
+    await keepParsedFaces(generator, document);
+    return base64;
   } finally {
     generator.setProgressCallback(undefined);
   }

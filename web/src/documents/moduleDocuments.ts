@@ -15,7 +15,7 @@ import {
 } from '../core';
 import type { OrganisationProfile } from '../shell/profile';
 import { fieldPresentation } from '../workspace/presentation';
-import { HEADER_ROW, readTableAlignment, resolveCellAlignment, type TableAlignmentPrefs } from './alignment';
+import { cellAlignment, columnAlignment, HEADER_ROW, readTableAlignment, resolveCellAlignment, type TableAlignmentPrefs } from './alignment';
 import { normalOrientation, orientationLabel, pageGeometry, readOrientationPrefs } from './geometry';
 import type { DocumentKind, DocumentOptions, FieldPair, Orientation } from './types';
 
@@ -113,6 +113,7 @@ function listOptions(
   const fields = keys.map((k) => fieldByKey(module, k));
   const typeOf = (i: number) => fields[i]?.type ?? '';
   const heads = keys.map((k, i) => resolveCellAlignment(prefs, HEADER_ROW, k, typeOf(i)));
+  const columns = keys.map((k, i) => columnAlignment(prefs, k, typeOf(i)));
   const rows = records.map((record) =>
     keys.map((k, i) => {
       const field = fields[i];
@@ -136,7 +137,7 @@ function listOptions(
     ...(totals ? { ligneTotaux: totals } : {}),
     alignements: heads.map((a) => a.h),
     alignementsEntetes: heads,
-    alignementsCellules: records.map((record) => keys.map((k, i) => resolveCellAlignment(prefs, String(record.id ?? ''), k, typeOf(i)))),
+    alignementsCellules: records.map((record) => keys.map((k, i) => cellAlignment(prefs, String(record.id ?? ''), k, columns[i]!))),
     densiteTableau: prefs.densiteGlobale,
     signable: true,
   };

@@ -20,6 +20,10 @@ const RENDER_WORKER_FILE = './pdf-render.js';
 
 // One worker for the page's life: the generator loads in it once.
 let worker: Worker | null | undefined;
+// Whether the worker has been given a document yet (a warm-up counts).
+let warmed = false;
+// Enough rows for every style of a list to be laid out once.
+const WARM_UP_ROWS = 30;
 let nextId = 1;
 const pending = new Map<number, Pending>();
 
@@ -53,6 +57,7 @@ function renderWorker(): Worker | null {
     event.preventDefault();
     worker?.terminate();
     worker = null;
+    warmed = false;
     failAll('le générateur PDF a cessé de répondre');
   };
   return worker;
@@ -62,12 +67,32 @@ function renderInWorker(target: Worker, options: DocumentOptions, onProgress?: P
   return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject, onProgress });
+    warmed = true;
     target.postMessage({ id, options } satisfies RenderRequest);
   });
 }
 
 function withDefaults(options: DocumentOptions): DocumentOptions {
   return { ...options, orientation: normalOrientation(options.orientation) };
+}
+
+/**
+ * Starts the render worker while a document is on screen: it loads the
+ * generator and renders the first rows of that document, so the fonts are
+ * parsed and the code warm before an output is asked for. Done once per worker.
+ */
+export function prepareRenderer(options: DocumentOptions): void {
+  if (warmed) return;
+  const target = renderWorker();
+  if (!target) return;
+  warmed = true;
+  const document = withDefaults(options);
+  const sample: DocumentOptions = {
+    ...document,
+    lignes: document.lignes.slice(0, WARM_UP_ROWS),
+    ...(document.alignementsCellules ? { alignementsCellules: document.alignementsCellules.slice(0, WARM_UP_ROWS) } : {}),
+  };
+  target.postMessage({ warmUp: true, options: sample } satisfies RenderRequest);
 }
 
 /** Base64 PDF of the document; long documents render in a worker with progress. */

@@ -1,13 +1,11 @@
 // Renders documents off the page's thread, so a long list keeps the window answering.
 
-import { renderPdfBase64 } from './generator';
+import { loadPdfGenerator, renderPdfBase64 } from './generator';
 import { buildPdfDefinition } from './pdfDefinition';
 import type { DocumentOptions } from './types';
 
-export interface RenderRequest {
-  id: number;
-  options: DocumentOptions;
-}
+/** A document to render and answer, or one rendered only to have the generator ready, answered by nothing. */
+export type RenderRequest = { id: number; options: DocumentOptions } | { warmUp: true; options: DocumentOptions };
 
 export type RenderAnswer =
   | { id: number; progress: number }
@@ -16,8 +14,7 @@ export type RenderAnswer =
 
 const PROGRESS_STEP = 0.05;
 
-self.onmessage = async (event: MessageEvent<RenderRequest>) => {
-  const { id, options } = event.data;
+async function render(id: number, options: DocumentOptions): Promise<void> {
   let reported = 0;
   try {
     const base64 = await renderPdfBase64(buildPdfDefinition(options), (fraction) => {
@@ -29,4 +26,35 @@ self.onmessage = async (event: MessageEvent<RenderRequest>) => {
   } catch (error) {
     self.postMessage({ id, ok: false, message: error instanceof Error ? error.message : String(error) } satisfies RenderAnswer);
   }
+}
+
+// Documents asked for and not yet started.
+let waiting = 0;
+
+async function warmUp(options: DocumentOptions): Promise<void> {
+  try {
+    await loadPdfGenerator();
+    // A document asked for during the load warms the generator itself, sooner.
+    if (waiting > 0) return;
+    await renderPdfBase64(buildPdfDefinition(options));
+  } catch {
+    // The real document that follows reports any failure itself.
+  }
+}
+
+// One document at a time: a document waits for the one before it (the
+// warm-up included) instead of sharing the thread with it.
+let queue: Promise<void> = Promise.resolve();
+
+self.onmessage = (event: MessageEvent<RenderRequest>) => {
+  const request = event.data;
+  if ('warmUp' in request) {
+    queue = queue.then(() => warmUp(request.options));
+    return;
+  }
+  waiting += 1;
+  queue = queue.then(() => {
+    waiting -= 1;
+    return render(request.id, request.options);
+  });
 };

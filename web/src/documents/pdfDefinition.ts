@@ -1,5 +1,6 @@
 // DocumentOptions → the PDF generator's declarative description.
 
+import { PDF_FONT_FAMILY } from './generator';
 import { pageGeometry, formatName, normalOrientation } from './geometry';
 import {
   AMOUNT_IN_WORDS_LEAD,
@@ -23,16 +24,21 @@ import type { CellAlignment, DocumentOptions, DocumentSection, FieldPair, Orient
 type Node = { [key: string]: unknown } | string;
 export type PdfDefinition = { [key: string]: unknown };
 
-export const PDF_FONT_FAMILY = 'Roboto';
+export { PDF_FONT_FAMILY };
 
 // A wide glyph of the font is about 0.62 em: a word longer than the width
 // holds at that size would push its column past the page edge.
 const WIDE_GLYPH_EM = 0.62;
 
+// A long list asks the same few widths for every cell.
+const tooLongWord = new Map<number, RegExp>();
+
 /** Lets a cell break inside a word only when one of its words cannot fit the width. */
 export function wordBreakFor(text: string, widthPt: number, fontSize: number): { wordBreak?: 'break-all' } {
   const fits = Math.max(1, Math.floor(widthPt / (fontSize * WIDE_GLYPH_EM)));
-  return new RegExp(`\\S{${fits + 1},}`).test(text) ? { wordBreak: 'break-all' } : {};
+  let pattern = tooLongWord.get(fits);
+  if (!pattern) tooLongWord.set(fits, (pattern = new RegExp(`\\S{${fits + 1},}`)));
+  return pattern.test(text) ? { wordBreak: 'break-all' } : {};
 }
 
 function frame(lineWidth: number, colour: string, padH: number, padV: number) {
@@ -122,9 +128,16 @@ function pairRowNode(row: PairRow, width: number): Node {
   };
 }
 
+// Left and no margin are the generator's defaults: a long table leaves them
+// out rather than have every cell carry them.
 function cellNode(text: string, alignment: CellAlignment | undefined, align: string, extra: object = {}): Node {
   const { above, below } = verticalSpace(alignment);
-  return { text, alignment: align, margin: [0, above, 0, below], ...extra };
+  return {
+    text,
+    ...(align === 'left' ? {} : { alignment: align }),
+    ...(above || below ? { margin: [0, above, 0, below] } : {}),
+    ...extra,
+  };
 }
 
 function mainTable(options: DocumentOptions, orientation: Orientation): Node {

@@ -1,7 +1,7 @@
 // Document requests of a module workspace: preview, save and print of sheets,
 // lists, selections and blank forms, each in the orientation stored for its kind.
 
-import { useRef, useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 import { errorText } from '../bridge';
 import type { ModuleSchema, RecordValues } from '../core';
 import {
@@ -87,10 +87,14 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
     setRequest(r);
   };
 
-  const viewer = request && (() => {
+  // Built once per request and orientation: a status change redraws the viewer without composing a long list again.
+  const shownOrientation = request ? prefs[request.kind] : undefined;
+  const shown = useMemo(() => request && shownOrientation && build(request, shownOrientation), [request, shownOrientation, module, profile, alignment]);
+
+  const viewer = request && shown && (() => {
     const orientation = prefs[request.kind];
     const single = request.records.length === 1 ? request.records[0] : undefined;
-    const options = build(request, orientation);
+    const options = shown;
     return (
       <DocumentViewer
         options={options}

@@ -1,0 +1,56 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { afterAll, describe, expect, it, vi } from 'vitest';
+import { defaultProfile } from '../shell/profile';
+import { buildPdfDefinition } from './pdfDefinition';
+import type { DocumentOptions } from './types';
+
+const folder = mkdtempSync(path.join(tmpdir(), 'kuvela-faces-'));
+afterAll(() => rmSync(folder, { recursive: true }));
+
+const list: DocumentOptions = {
+  titre: 'État — Consultations',
+  dateDocument: '29/11/2026',
+  structure: { ...defaultProfile(), signataireNom: 'Kala' },
+  orientation: 'landscape',
+  entetes: ['N° ticket', 'Patient', 'Montant'],
+  lignes: Array.from({ length: 60 }, (_, i) => [`CON-${i}`, `Patient ${i} Mabiala — àéèçÔ`, `${i * 250} FCFA`]),
+  ligneTotaux: ['TOTAL (60)', '', '442 500 FCFA'],
+  alignements: ['center', 'left', 'right'],
+  signable: true,
+};
+
+/** Writes the PDF and answers its text and the pixels of every page. */
+function read(base64: string, name: string): { text: string; pages: Buffer[] } {
+  const file = path.join(folder, `${name}.pdf`);
+  writeFileSync(file, Buffer.from(base64, 'base64'));
+  execFileSync('pdftoppm', ['-png', '-r', '50', file, path.join(folder, name)]);
+  const count = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))![1]);
+  const pages = Array.from({ length: count }, (_, i) => readFileSync(path.join(folder, `${name}-${i + 1}.png`)));
+  return { text: execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }), pages };
+}
+
+describe('fonts parsed once', () => {
+  it('reuses the faces of a first document, and a later one comes out as from the font files', async () => {
+    const generator = await import('./generator');
+    expect(generator.parsedFaceCount()).toBe(0);
+    const first = read(await generator.renderPdfBase64(buildPdfDefinition(list)), 'first');
+    expect(first.text).toContain('Patient 59 Mabiala — àéèçÔ');
+    // The regular face for the cells and the bold one for headers and totals.
+    expect(generator.parsedFaceCount()).toBeGreaterThanOrEqual(2);
+
+    // Glyphs the first document did not use, drawn with the reused faces, then by a fresh generator.
+    const later = buildPdfDefinition({ ...list, lignes: [['ÀÉÎ-7', 'Œuvre « Zoé » ß €', '9 876 FCFA']], ligneTotaux: ['TOTAL (1)', '', '9 876 FCFA'] });
+    const reused = read(await generator.renderPdfBase64(later), 'reused');
+    vi.resetModules();
+    const fresh = await import('./generator');
+    expect(fresh.parsedFaceCount()).toBe(0);
+    const parsed = read(await fresh.renderPdfBase64(later), 'parsed');
+    expect(reused.text).toContain('Œuvre « Zoé » ß €');
+    expect(reused.text).toBe(parsed.text);
+    expect(reused.pages.length).toBe(parsed.pages.length);
+    reused.pages.forEach((page, i) => expect(page.equals(parsed.pages[i]!), `page ${i + 1}`).toBe(true));
+  }, 120000);
+});
