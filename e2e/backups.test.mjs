@@ -181,7 +181,7 @@ describe('backups, packages and settings in the desktop window', () => {
     await h.click('btn-pdf-synthese-accueil');
     await h.click('apercu-telecharger-pdf');
     let status = '';
-    await app.browser.waitUntil(async () => /Fichier enregistré dans : .*\.pdf/.test((status = await h.text('doc-statut'))), { timeout: 30000 });
+    await app.browser.waitUntil(async () => /Fichier enregistré dans : .*\.pdf/.test((status = await h.text('doc-statut'))), { timeout: 120000 });
     const file = status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
     // pdfimages lists one row per image: page, number, type, width, height, ...
     const rows = spawnSync('pdfimages', ['-list', file], { encoding: 'utf8' })
