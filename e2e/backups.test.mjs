@@ -176,6 +176,28 @@ describe('backups, packages and settings in the desktop window', () => {
     await app.screenshot(path.join(artifacts, 'parametres-visuels-logo-large.png'));
   });
 
+  test('the imported logo is in a saved document PDF', async () => {
+    await h.click('nav-accueil');
+    await h.click('btn-pdf-synthese-accueil');
+    await h.click('apercu-telecharger-pdf');
+    let status = '';
+    await app.browser.waitUntil(async () => /Fichier enregistré dans : .*\.pdf/.test((status = await h.text('doc-statut'))), { timeout: 120000 });
+    const file = status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
+    // pdfimages lists one row per image: page, number, type, width, height, ...
+    const rows = spawnSync('pdfimages', ['-list', file], { encoding: 'utf8' })
+      .stdout.split('\n')
+      .slice(2)
+      .map((line) => line.trim().split(/\s+/))
+      .filter((cells) => cells.length > 4);
+    assert.ok(
+      rows.some((cells) => cells[2] === 'image' && cells[3] === '600' && cells[4] === '450'),
+      `no 600x450 image among ${JSON.stringify(rows)}`,
+    );
+    spawnSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', file, path.join(artifacts, 'synthese-avec-logo')]);
+    await app.browser.keys('Escape');
+    await h.openSettings();
+  });
+
   test('samples, then a backup that Node decrypts', async () => {
     await h.click('btn-generer-exemples');
     await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
@@ -273,6 +295,21 @@ describe('backups, packages and settings in the desktop window', () => {
     await app.screenshot(path.join(artifacts, 'sauvegarde-400.png'));
     await app.browser.keys('Escape');
     await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()));
+    const theme = (shade) => app.browser.execute((t) => document.documentElement.setAttribute('data-theme', t), shade);
+    await theme('sombre');
+    await h.click('param-tab-tous');
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-400-sombre.png'));
+    await h.click('btn-exporter-sauvegarde');
+    await h.waitFor('modal-sauvegarde');
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'sauvegarde-400-sombre.png'));
+    await app.browser.keys('Escape');
+    await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()));
+    await app.browser.setWindowSize(1366, 800);
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'parametres-large-sombre.png'));
+    await theme('clair');
   });
 });
 

@@ -79,26 +79,33 @@ async function timed(browser, act, resultId, expected) {
   return { elapsed, worst };
 }
 
-/** Hands a large file to a chooser in slices: one WebDriver message cannot hold hundreds of megabytes. */
-async function choose(browser, testId, name, text) {
+/**
+ * Puts a large file in the page, in slices, ready for a chooser: one WebDriver
+ * message cannot hold hundreds of megabytes, and a person's chooser hands the
+ * file over at once, so this is not part of what is measured.
+ */
+async function stage(browser, name, text) {
   await browser.execute(() => {
     window.__benchParts = [];
   });
   for (let start = 0; start < text.length; start += CHUNK) {
     await browser.execute((part) => window.__benchParts.push(part), text.slice(start, start + CHUNK));
   }
-  await browser.execute(
-    (id, fileName) => {
-      const input = document.querySelector(`[data-testid="${id}"]`);
-      const transfer = new DataTransfer();
-      transfer.items.add(new File(window.__benchParts, fileName, { type: 'application/json' }));
-      window.__benchParts = [];
-      input.files = transfer.files;
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-    },
-    testId,
-    name,
-  );
+  await browser.execute((fileName) => {
+    window.__benchFile = new File(window.__benchParts, fileName, { type: 'application/json' });
+    window.__benchParts = [];
+  }, name);
+}
+
+/** Hands the staged file to a chooser, as a person choosing it would. */
+function handOver(browser, testId) {
+  return browser.execute((id) => {
+    const input = document.querySelector(`[data-testid="${id}"]`);
+    const transfer = new DataTransfer();
+    transfer.items.add(window.__benchFile);
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, testId);
 }
 
 async function newest(folder, pattern) {
@@ -137,7 +144,8 @@ try {
   const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
   console.log(`backup export (${RECORDS} records x 5 modules): ${seconds(exported.elapsed)}, longest stall ${exported.worst.toFixed(0)} ms, file ${mb(backup.size)}`);
 
-  await choose(browser, 'input-restaurer-sauvegarde', 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
+  await stage(browser, 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
+  await handOver(browser, 'input-restaurer-sauvegarde');
   const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
   await phrase.waitForExist({ timeout: 600_000 });
   await phrase.setValue(PASS);
@@ -152,10 +160,10 @@ try {
 
   await createOwner(second.browser, 'Second poste');
   await click(second.browser, 'nav-equipe');
-  const text = await readFile(pack.file, 'utf8');
-  const imported = await timed(second.browser, () => choose(second.browser, 'input-importer-paquet-sync', 'paquet.json', text), 'message-paquet-sync', /^Synchronisation|invalide/);
-  console.log(`package import on an empty device: ${seconds(imported.elapsed)} (file handed over included), longest stall ${imported.worst.toFixed(0)} ms`);
-  const again = await timed(second.browser, () => choose(second.browser, 'input-importer-paquet-sync', 'paquet.json', text), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
+  await stage(second.browser, 'paquet.json', await readFile(pack.file, 'utf8'));
+  const imported = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
+  console.log(`package import on an empty device: ${seconds(imported.elapsed)}, longest stall ${imported.worst.toFixed(0)} ms`);
+  const again = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
   console.log(`package import again (nothing new): ${seconds(again.elapsed)}, longest stall ${again.worst.toFixed(0)} ms`);
 } finally {
   await app.stop();

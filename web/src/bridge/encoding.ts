@@ -2,12 +2,17 @@
 
 const SLICE_BYTES = 32768;
 
+type NativeBase64 = { toBase64?: (this: Uint8Array) => string };
+
 /**
- * Standard Base64 (with '+', '/' and '=' fill). The bytes become a
- * one-character-per-byte string slice by slice, which keeps each conversion
- * call under the engine's argument-count limit for large PDFs.
+ * Standard Base64 (with '+', '/' and '=' fill), by the engine's own encoder
+ * where it has one. Elsewhere the bytes become a one-character-per-byte string
+ * slice by slice, which keeps each conversion call under the engine's
+ * argument-count limit for large PDFs.
  */
 export function bytesToBase64(bytes: Uint8Array): string {
+  const native = (bytes as NativeBase64).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
   let binary = '';
   for (let start = 0; start < bytes.length; start += SLICE_BYTES) {
     binary += String.fromCharCode(...bytes.subarray(start, start + SLICE_BYTES));

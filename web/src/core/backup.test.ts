@@ -5,8 +5,8 @@ import {
   buildBackupPayload,
   decryptBackup,
   encryptBackup,
+  envelopePieces,
   envelopeText,
-  envelopeTextPieces,
   type BackupEnvelope,
 } from './backup';
 import { backupPieces, openBackupAside, openBackupFile } from './backupWork';
@@ -95,8 +95,8 @@ describe('encrypted backups', () => {
       iv: [],
       donnees: Array.from({ length }, (_, i) => (i * 37) % 256),
     };
-    const pieces = [...envelopeTextPieces({ ...envelope, donnees: Uint8Array.from(envelope.donnees) }, perPiece)];
-    expect(pieces.join('')).toBe(JSON.stringify(envelope, null, 2));
+    const pieces = [...envelopePieces({ ...envelope, donnees: Uint8Array.from(envelope.donnees) }, perPiece)];
+    expect(Buffer.concat(pieces).toString('latin1')).toBe(JSON.stringify(envelope, null, 2));
     expect(pieces).toHaveLength(2 + Math.ceil(length / perPiece));
   });
 

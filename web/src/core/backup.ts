@@ -91,6 +91,8 @@ export async function encryptBackup(
 }
 
 function bytesOf(value: unknown, member: string): Uint8Array<ArrayBuffer> {
+  // A file reader may hand lists of bytes over as byte arrays already.
+  if (value instanceof Uint8Array) return value as Uint8Array<ArrayBuffer>;
   if (!Array.isArray(value)) throw new BackupError(`Sauvegarde invalide : « ${member} » manque.`);
   const bytes = new Uint8Array(value.length);
   for (let i = 0; i < value.length; i++) {
@@ -158,6 +160,9 @@ export function backupFileName(now = new Date()): string {
 }
 
 const INDENTED_BYTE = Array.from({ length: 256 }, (_, n) => `    ${n}`);
+// Each data byte as the ASCII of its line, with the ",\n" that ends the line before it.
+const NEXT_LINE_BYTES = INDENTED_BYTE.map((line) => encoder.encode(`,\n${line}`));
+const LONGEST_LINE = 2 + 4 + 3;
 /** Numbers of the data list per piece of file text: about 2 MB of text. */
 export const BYTES_PER_PIECE = 1 << 18;
 
@@ -166,14 +171,22 @@ export function pauseForPage(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-function indentedLines(bytes: ArrayLike<number>, start: number, end: number): string {
-  const lines = new Array<string>(end - start);
-  for (let i = start; i < end; i++) lines[i - start] = INDENTED_BYTE[bytes[i]!]!;
-  return lines.join(',\n');
+function indentedList(bytes: ArrayLike<number>): string {
+  if (bytes.length === 0) return '[]';
+  const lines = Array.from({ length: bytes.length }, (_, i) => INDENTED_BYTE[bytes[i]!]!);
+  return `[\n${lines.join(',\n')}\n  ]`;
 }
 
-function indentedList(bytes: ArrayLike<number>): string {
-  return bytes.length === 0 ? '[]' : `[\n${indentedLines(bytes, 0, bytes.length)}\n  ]`;
+/** The data lines `start` to `end` as ASCII: written byte by byte, the text of a large centre takes a fraction of a second. */
+function indentedLines(bytes: ArrayLike<number>, start: number, end: number): Uint8Array {
+  const out = new Uint8Array((end - start) * LONGEST_LINE);
+  let at = 0;
+  for (let i = start; i < end; i++) {
+    const line = NEXT_LINE_BYTES[bytes[i]!]!;
+    // The list's first line follows its opening bracket: a line break without a comma.
+    for (let k = i === 0 ? 1 : 0; k < line.length; k++) out[at++] = line[k]!;
+  }
+  return out.subarray(0, at);
 }
 
 type EnvelopeBytes = Pick<SealedBackup, 'iterations'> & {
@@ -184,30 +197,33 @@ type EnvelopeBytes = Pick<SealedBackup, 'iterations'> & {
 
 /**
  * The envelope as JSON indented by two spaces, the same text as
- * `JSON.stringify(envelope, null, 2)`, in pieces: the data list of a large
- * centre holds tens of millions of numbers, too many for one string at once.
+ * `JSON.stringify(envelope, null, 2)`, as ASCII bytes in pieces: the data list
+ * of a large centre holds tens of millions of numbers, too many for one string.
  */
-export function* envelopeTextPieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_PER_PIECE): Generator<string> {
+export function* envelopePieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_PER_PIECE): Generator<Uint8Array> {
   const { donnees } = envelope;
-  yield [
-    '{',
-    '  "version": 1,',
-    '  "algorithme": "AES-256-GCM",',
-    '  "kdf": "PBKDF2-SHA-256",',
-    `  "iterations": ${envelope.iterations},`,
-    `  "sel": ${indentedList(envelope.sel)},`,
-    `  "iv": ${indentedList(envelope.iv)},`,
-    `  "donnees": ${donnees.length === 0 ? '[]' : '['}`,
-  ].join('\n');
+  yield encoder.encode(
+    [
+      '{',
+      '  "version": 1,',
+      '  "algorithme": "AES-256-GCM",',
+      '  "kdf": "PBKDF2-SHA-256",',
+      `  "iterations": ${envelope.iterations},`,
+      `  "sel": ${indentedList(envelope.sel)},`,
+      `  "iv": ${indentedList(envelope.iv)},`,
+      `  "donnees": ${donnees.length === 0 ? '[]' : '['}`,
+    ].join('\n'),
+  );
   for (let start = 0; start < donnees.length; start += bytesPerPiece) {
-    yield `${start === 0 ? '\n' : ',\n'}${indentedLines(donnees, start, Math.min(donnees.length, start + bytesPerPiece))}`;
+    yield indentedLines(donnees, start, Math.min(donnees.length, start + bytesPerPiece));
   }
-  yield donnees.length === 0 ? '\n}' : '\n  ]\n}';
+  yield encoder.encode(donnees.length === 0 ? '\n}' : '\n  ]\n}');
 }
 
 /** The whole envelope text at once, for small files and tests. */
 export function envelopeText(envelope: EnvelopeBytes): string {
-  return [...envelopeTextPieces(envelope)].join('');
+  const decoder = new TextDecoder();
+  return [...envelopePieces(envelope)].map((piece) => decoder.decode(piece)).join('');
 }
 
 /** What a decrypted backup holds, for the confirmation before it replaces anything. */

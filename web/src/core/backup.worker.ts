@@ -5,25 +5,26 @@
 import { summariseBackup, type BackupPayload } from './backup';
 import { backupPieces, openBackupFile, type BackupWorkerRequest } from './backupWork';
 import { restoreStoreData } from './store';
+import { failureOf, pieceFeed } from './workerChannel';
 
-let pieces: AsyncGenerator<string> | null = null;
+let nextPiece: (() => Promise<void>) | null = null;
 let opened: BackupPayload | null = null;
 
 function fail(error: unknown): void {
-  pieces = null;
-  self.postMessage({ type: 'erreur', message: error instanceof Error ? error.message : String(error) });
+  nextPiece = null;
+  self.postMessage(failureOf(error));
 }
 
 self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
   const request = event.data;
   try {
     if (request.type === 'exporter') {
-      pieces = backupPieces(request.passphrase, request.structure, new Date(request.exporteLe), (fait, total) =>
+      const pieces = backupPieces(request.passphrase, request.structure, new Date(request.exporteLe), (fait, total) =>
         self.postMessage({ type: 'progression', fait, total }),
       );
+      nextPiece = pieceFeed(pieces, (answer) => self.postMessage(answer));
     } else if (request.type === 'suivant') {
-      const next = await pieces!.next();
-      self.postMessage(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+      await nextPiece!();
     } else if (request.type === 'ouvrir') {
       opened = await openBackupFile(request.file, request.passphrase);
       self.postMessage({ type: 'apercu', summary: summariseBackup(opened) });

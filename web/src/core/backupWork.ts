@@ -1,16 +1,21 @@
+import { bytesToBase64 } from '../bridge';
 import {
   BackupError,
   buildBackupPayload,
   BYTES_PER_PIECE,
   decryptBackup,
-  envelopeTextPieces,
+  envelopePieces,
   pauseForPage,
   sealBackup,
   summariseBackup,
   type BackupPayload,
   type BackupSummary,
 } from './backup';
+import { MODULE_TABLES } from './catalogue';
+import { JOURNAL_STORE, markStoresChanged, META_STORE, SETTINGS_STORE } from './db';
+import { readEnvelope } from './envelopeReader';
 import { restoreStoreData, type RestoreResult } from './store';
+import { ask, startWorker, type StepProgress } from './workerChannel';
 
 export type BackupWorkerRequest =
   | { type: 'exporter'; passphrase: string; structure: object; exporteLe: string }
@@ -19,21 +24,17 @@ export type BackupWorkerRequest =
   | { type: 'restaurer'; user: string };
 
 type BackupWorkerAnswer =
-  | { type: 'progression'; fait: number; total: number }
   | { type: 'morceau'; base64: string }
   | { type: 'fin' }
   | { type: 'apercu'; summary: BackupSummary }
-  | { type: 'restauree'; result: RestoreResult }
-  | { type: 'erreur'; message: string };
+  | { type: 'restauree'; result: RestoreResult };
 
 /** Pieces of the file text written, out of all of them, once the data is sealed. */
-export type PieceProgress = (done: number, total: number) => void;
+export type PieceProgress = StepProgress;
 
-/**
- * The backup file of every record as Base64 pieces, each decoding on its own.
- * The file text is ASCII (digits and JSON punctuation), so each piece goes
- * straight to Base64 without a byte copy.
- */
+const CRASHED = 'Le chiffrement s’est interrompu.';
+
+/** The backup file of every record as Base64 pieces, each decoding on its own. */
 export async function* backupPieces(
   passphrase: string,
   structure: object,
@@ -41,11 +42,10 @@ export async function* backupPieces(
   onProgress: PieceProgress = () => undefined,
 ): AsyncGenerator<string> {
   const sealed = await sealBackup(await buildBackupPayload(structure, now), passphrase);
-  const texts = envelopeTextPieces(sealed);
   const total = Math.ceil(sealed.donnees.length / BYTES_PER_PIECE) + 2;
   let done = 0;
-  for (const text of texts) {
-    yield btoa(text);
+  for (const piece of envelopePieces(sealed)) {
+    yield bytesToBase64(piece);
     onProgress(++done, total);
   }
 }
@@ -54,35 +54,15 @@ export async function* backupPieces(
 export async function openBackupFile(file: Blob, passphrase: string): Promise<BackupPayload> {
   let envelope: unknown;
   try {
-    envelope = JSON.parse(await file.text());
+    envelope = readEnvelope(new Uint8Array(await file.arrayBuffer()));
   } catch {
     throw new BackupError('Ce fichier n’est pas une sauvegarde chiffrée.');
   }
   return decryptBackup(envelope, passphrase);
 }
 
-function startWorker(): Worker | null {
-  if (typeof Worker === 'undefined') return null;
-  try {
-    return new Worker(new URL('./backup.worker.ts', import.meta.url), { type: 'module' });
-  } catch {
-    return null;
-  }
-}
-
-/** Sends one request and waits for the first answer that is not progress. */
-function ask(worker: Worker, request: BackupWorkerRequest, onProgress: PieceProgress): Promise<BackupWorkerAnswer> {
-  return new Promise((resolve) => {
-    worker.onmessage = (event: MessageEvent<BackupWorkerAnswer>) => {
-      if (event.data.type === 'progression') onProgress(event.data.fait, event.data.total);
-      else resolve(event.data);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      resolve({ type: 'erreur', message: 'Le chiffrement s’est interrompu.' });
-    };
-    worker.postMessage(request);
-  });
+function startBackupWorker(): Worker | null {
+  return startWorker(() => new Worker(new URL('./backup.worker.ts', import.meta.url), { type: 'module' }));
 }
 
 /**
@@ -96,7 +76,7 @@ export async function* exportBackupPieces(
   onProgress: PieceProgress = () => undefined,
   now = new Date(),
 ): AsyncGenerator<string> {
-  const worker = startWorker();
+  const worker = startBackupWorker();
   if (!worker) {
     for await (const piece of backupPieces(passphrase, structure, now, onProgress)) {
       yield piece;
@@ -107,7 +87,7 @@ export async function* exportBackupPieces(
   try {
     worker.postMessage({ type: 'exporter', passphrase, structure, exporteLe: now.toISOString() });
     for (;;) {
-      const answer = await ask(worker, { type: 'suivant' }, onProgress);
+      const answer = await ask<BackupWorkerAnswer>(worker, { type: 'suivant' }, CRASHED, onProgress);
       if (answer.type === 'erreur') throw new BackupError(answer.message);
       if (answer.type !== 'morceau') return;
       yield answer.base64;
@@ -130,12 +110,12 @@ export interface OpenedBackup {
  * into the page. Where no worker can start, the same work runs here.
  */
 export async function openBackupAside(file: Blob, passphrase: string): Promise<OpenedBackup> {
-  const worker = startWorker();
+  const worker = startBackupWorker();
   if (!worker) {
     const payload = await openBackupFile(file, passphrase);
     return { summary: summariseBackup(payload), restore: (user) => restoreStoreData(payload, user), close: () => undefined };
   }
-  const answer = await ask(worker, { type: 'ouvrir', file, passphrase }, () => undefined);
+  const answer = await ask<BackupWorkerAnswer>(worker, { type: 'ouvrir', file, passphrase }, CRASHED);
   if (answer.type !== 'apercu') {
     worker.terminate();
     throw new BackupError(answer.type === 'erreur' ? answer.message : 'Sauvegarde invalide : contenu inattendu.');
@@ -143,7 +123,9 @@ export async function openBackupAside(file: Blob, passphrase: string): Promise<O
   return {
     summary: answer.summary,
     async restore(user) {
-      const done = await ask(worker, { type: 'restaurer', user }, () => undefined);
+      const done = await ask<BackupWorkerAnswer>(worker, { type: 'restaurer', user }, CRASHED);
+      // The worker wrote through its own connection: what this page derived from those stores is stale.
+      markStoresChanged([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE]);
       if (done.type !== 'restauree') throw new BackupError(done.type === 'erreur' ? done.message : 'Restauration interrompue.');
       return done.result;
     },

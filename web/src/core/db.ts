@@ -61,7 +61,8 @@ let sequence = 0;
 let connectionGeneration = 0;
 const storeGenerations = new Map<string, number>();
 
-function storesMayHaveChanged(stores: readonly string[]): void {
+/** Notes that stores may have changed, for writes this page made through another connection (a worker's). */
+export function markStoresChanged(stores: readonly string[]): void {
   sequence += 1;
   for (const store of stores) storeGenerations.set(store, sequence);
 }
@@ -123,7 +124,7 @@ export async function putRow(store: string, row: unknown): Promise<void> {
   try {
     await db.put(store, row);
   } finally {
-    storesMayHaveChanged([store]);
+    markStoresChanged([store]);
   }
 }
 
@@ -160,6 +161,6 @@ export async function inTransaction<T>(
     await tx.done.catch(() => undefined);
     throw error;
   } finally {
-    storesMayHaveChanged(stores);
+    markStoresChanged(stores);
   }
 }

@@ -20,6 +20,7 @@ export {
   getDatabase,
   inTransaction,
   JOURNAL_STORE,
+  markStoresChanged,
   META_STORE,
   putRow,
   SETTINGS_STORE,
@@ -75,7 +76,6 @@ export {
   decryptBackup,
   encryptBackup,
   envelopeText,
-  envelopeTextPieces,
   pauseForPage,
   MIN_PASSPHRASE_LENGTH,
   summariseBackup,
@@ -95,3 +95,4 @@ export {
   type ImportResult,
   type SyncPackage,
 } from './syncPackage';
+export { exportPackage, importPackageFile, type PackageExport } from './syncPackageWork';

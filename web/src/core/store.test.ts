@@ -304,11 +304,11 @@ describe('mergeTombstones and applyTombstones', () => {
     expect(await readTombstones()).toEqual(kept);
   });
 
-  it('deletes the named records, counts them and journals the count', async () => {
+  it('deletes the named records, counts each once and journals the count', async () => {
     await writeRecord(SOINS, { id: 'r1' }, 'admin');
     await writeRecord(CAISSE, { id: 'c1' }, 'admin');
     const count = await applyTombstones(
-      [marker(SOINS, 'r1'), marker(CAISSE, 'c1'), marker(CAISSE, 'absent')],
+      [marker(SOINS, 'r1'), marker(CAISSE, 'c1'), marker(CAISSE, 'absent'), marker(SOINS, 'r1', 'autre')],
       'admin',
     );
 

@@ -196,15 +196,13 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
   let deleted = 0;
   if (tables.length > 0) {
     deleted = await inTransaction([...tables, META_STORE], async (tx) => {
-      let count = 0;
-      for (const { table, id } of applicable) {
-        const store = tx.objectStore(table);
-        if ((await store.getKey(id)) === undefined) continue;
-        await store.delete(id);
-        count++;
-      }
-      if (count > 0) await dropCountsIn(tx);
-      return count;
+      // All lookups go out at once: one round trip to the database instead of one per marker.
+      const named = [...new Map(applicable.map((t) => [`${t.table}|${t.id}`, t])).values()];
+      const keys = await Promise.all(named.map(({ table, id }) => tx.objectStore(table).getKey(id)));
+      const present = named.filter((_, i) => keys[i] !== undefined);
+      await Promise.all(present.map(({ table, id }) => tx.objectStore(table).delete(id)));
+      if (present.length > 0) await dropCountsIn(tx);
+      return present.length;
     });
   }
   await mergeTombstones(tombstones);

@@ -6,6 +6,7 @@ import { countModuleRecords } from './recordCounts';
 import { deleteRecords, readTombstones, writeRecord, type Record } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import { buildSyncPackage, importMessage, importSyncPackage, resolvePackageConflict } from './syncPackage';
+import { exportPackage, importPackageFile, utf8Base64Pieces } from './syncPackageWork';
 import { journalEntries, resetDatabase } from './testSupport';
 
 const SOINS = MODULES[0]!.table;
@@ -132,5 +133,37 @@ describe('exchange packages', () => {
     expect(stored.op_uuid).not.toBe(local.op_uuid);
     const last = (await journalEntries()).at(-1)!;
     expect([last.utilisateur, last.action, last.cible, last.details]).toEqual(['chef', action, `${SOINS}:${local.id}`, 'version=2']);
+  });
+});
+
+describe('package files', () => {
+  const decoded = (pieces: string[]) => Buffer.concat(pieces.map((p) => Buffer.from(p, 'base64'))).toString('utf8');
+
+  it.each([
+    ['ASCII only', 'abcdefgh', 3],
+    ['accents across piece ends', 'Aïcha N’Goma — Pointe-Noire', 4],
+    ['a character outside the basic plane at a piece end', 'ab😀cd😀', 3],
+  ])('writes UTF-8 Base64 pieces that each decode on their own: %s', (_, text, slice) => {
+    const pieces = [...utf8Base64Pieces(text, slice)];
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.map((p) => Buffer.from(p, 'base64').toString('utf8')).join('')).toBe(text);
+  });
+
+  it('exports the indented package text and imports the file back', async () => {
+    const record = await writeRecord(SOINS, { patient_nom: 'Aïcha N’Goma' }, 'u');
+    await deleteRecords(AUTRE, ['parti'], 'u');
+    const now = new Date('2026-12-01T10:00:00.000Z');
+    const exported = await exportPackage(now);
+    const pieces: string[] = [];
+    for await (const piece of exported.pieces) pieces.push(piece);
+    const text = decoded(pieces);
+    expect(text).toBe(JSON.stringify(await buildSyncPackage(now), null, 2));
+    expect(exported.tombstones).toBe(1);
+
+    await resetDatabase();
+    const result = await importPackageFile(new Blob([text]), 'u');
+    expect(result).toMatchObject({ ajoutes: 1, remplaces: 0, supprimes: 0, conflits: [] });
+    expect(await (await getDatabase()).get(SOINS, record.id)).toEqual(record);
+    expect(await importPackageFile(new Blob(['pas un paquet']), 'u')).toBeNull();
   });
 });

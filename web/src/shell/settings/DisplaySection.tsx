@@ -3,7 +3,7 @@ import { clearSamples, generateSamples } from '../../core';
 import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
-import { chosenFile } from './fileText';
+import { chosenFile } from './chosenFile';
 import type { SectionProps } from './sectionTypes';
 
 interface DisplaySectionProps extends SectionProps {

@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { SyncConflict } from '../../core';
 import { useShell } from '../contract';
-import { chosenFileText } from './fileText';
-import { exportSyncPackage, importSyncPackageText } from './packageActions';
+import { chosenFile } from './chosenFile';
+import { exportSyncPackage, importSyncPackageFile } from './packageActions';
 import { onPackageMessage } from './packageMessages';
 
 /** Export and import of exchange packages, for moving records on a USB stick when Wi-Fi cannot be used. */
@@ -22,10 +22,10 @@ export function SyncPackagePanel({ queueConflicts }: { queueConflicts(conflicts:
   };
 
   const importChosen = async (e: Event) => {
-    const text = await chosenFileText(e);
-    if (text === null) return;
+    const file = chosenFile(e);
+    if (!file) return;
     await run('Import du paquet en cours…', async () => {
-      const result = await importSyncPackageText(text, shell.identifiant, queueConflicts);
+      const result = await importSyncPackageFile(file, shell.identifiant, queueConflicts);
       shell.notifyDataChanged();
       return result;
     });

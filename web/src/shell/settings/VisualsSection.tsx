@@ -1,3 +1,4 @@
+import { useRef } from 'preact/hooks';
 import type { OrganisationProfile } from '../profile';
 import { imageForDocuments } from './scaleImage';
 import type { SectionProps } from './sectionTypes';
@@ -20,8 +21,14 @@ const LINES: readonly VisualLine[] = [
 
 export function VisualsSection({ shell, show }: SectionProps) {
   const profile = shell.profile;
-  const save = (patch: Partial<OrganisationProfile>, message?: string) =>
-    void shell.saveProfile({ ...profile, ...patch }, message).then((r) => show(r.message));
+  // An import ends seconds after its choice (a large photo is decoded and scaled): it
+  // must add its image to the profile as it is then, not as it was when the file was chosen.
+  const latest = useRef(profile);
+  latest.current = profile;
+  const save = (patch: Partial<OrganisationProfile>, message?: string) => {
+    latest.current = { ...latest.current, ...patch };
+    void shell.saveProfile(latest.current, message).then((r) => show(r.message));
+  };
 
   const importImage = async (line: VisualLine, input: HTMLInputElement) => {
     const file = input.files?.[0];

@@ -1,34 +1,35 @@
+import { saveLocalFileInPieces } from '../../bridge';
 import {
-  buildSyncPackage,
   exportMessage,
+  exportPackage,
   importMessage,
-  importSyncPackage,
+  importPackageFile,
   INVALID_PACKAGE_MESSAGE,
   resolvePackageConflict,
   syncPackageFileName,
   type SyncConflict,
 } from '../../core';
-import { saveJsonFile } from './fileText';
 import { announcePackageMessage } from './packageMessages';
 
 export async function exportSyncPackage(): Promise<string> {
   try {
-    const pack = await buildSyncPackage();
-    const saved = await saveJsonFile(syncPackageFileName(), JSON.stringify(pack, null, 2));
-    return saved.ok ? exportMessage(pack.tombstones.length, saved.message) : saved.message;
+    const now = new Date();
+    const pack = await exportPackage(now);
+    const saved = await saveLocalFileInPieces(syncPackageFileName(now), 'application/json', pack.pieces);
+    return saved.ok ? exportMessage(pack.tombstones, saved.message) : saved.message;
   } catch {
     return "Échec de l'export du paquet de synchronisation.";
   }
 }
 
-/** Merges a package's text and hands its conflicts on; resolves with the message to show. */
-export async function importSyncPackageText(
-  text: string,
+/** Merges a chosen package and hands its conflicts on; resolves with the message to show. */
+export async function importSyncPackageFile(
+  file: Blob,
   user: string,
   queueConflicts: (conflicts: SyncConflict[]) => void,
 ): Promise<string> {
   try {
-    const result = await importSyncPackage(text, user);
+    const result = await importPackageFile(file, user);
     if (!result) return INVALID_PACKAGE_MESSAGE;
     queueConflicts(result.conflits);
     return importMessage(result);

@@ -1,0 +1,26 @@
+/// <reference lib="webworker" />
+// Exchange packages away from the page's thread: reading every record and
+// writing the file text on export; reading, parsing and merging the file on import.
+import { importSyncPackage } from './syncPackage';
+import { preparePackage, type PackageWorkerRequest } from './syncPackageWork';
+import { failureOf, pieceFeed } from './workerChannel';
+
+let nextPiece: (() => Promise<void>) | null = null;
+
+self.onmessage = async (event: MessageEvent<PackageWorkerRequest>) => {
+  const request = event.data;
+  try {
+    if (request.type === 'exporter') {
+      const prepared = await preparePackage(new Date(request.genereLe));
+      nextPiece = pieceFeed(prepared.pieces, (answer) => self.postMessage(answer));
+      self.postMessage({ type: 'pret', tombstones: prepared.tombstones });
+    } else if (request.type === 'suivant') {
+      await nextPiece!();
+    } else {
+      self.postMessage({ type: 'importe', result: await importSyncPackage(await request.file.text(), request.user) });
+    }
+  } catch (error) {
+    nextPiece = null;
+    self.postMessage(failureOf(error));
+  }
+};

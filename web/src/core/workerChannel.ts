@@ -1,0 +1,68 @@
+// One request at a time to a module worker that answers with typed messages,
+// progress messages in between.
+
+/** An answer a worker posts; `progression` ones only report progress. */
+export type WorkerAnswer = { type: string };
+
+export type WorkerFailure = { type: 'erreur'; message: string };
+
+/** Steps done out of all of them. */
+export type StepProgress = (done: number, total: number) => void;
+
+/** The worker `create` starts, or null where none can start: the caller then works on the page. */
+export function startWorker(create: () => Worker): Worker | null {
+  if (typeof Worker === 'undefined') return null;
+  try {
+    return create();
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Sends one request and resolves with the first answer that is not progress;
+ * a worker that fails outside its own error handling answers `crashMessage`.
+ */
+export function ask<A extends WorkerAnswer>(
+  worker: Worker,
+  request: unknown,
+  crashMessage: string,
+  onProgress: StepProgress = () => undefined,
+): Promise<A | WorkerFailure> {
+  return new Promise((resolve) => {
+    worker.onmessage = (event: MessageEvent<A | { type: 'progression'; fait: number; total: number }>) => {
+      const answer = event.data;
+      if (answer.type === 'progression') {
+        const step = answer as { fait: number; total: number };
+        onProgress(step.fait, step.total);
+      } else {
+        resolve(answer as A);
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      resolve({ type: 'erreur', message: crashMessage });
+    };
+    worker.postMessage(request);
+  });
+}
+
+/** The message of anything a worker caught, to post back to the page. */
+export function failureOf(error: unknown): WorkerFailure {
+  return { type: 'erreur', message: error instanceof Error ? error.message : String(error) };
+}
+
+export type PieceAnswer = { type: 'morceau'; base64: string } | { type: 'fin' };
+
+/**
+ * Answers each request for the next piece of a generator, and makes the piece
+ * after it straight away, while the page hands this one on.
+ */
+export function pieceFeed(pieces: AsyncGenerator<string>, post: (answer: PieceAnswer) => void): () => Promise<void> {
+  let ahead: Promise<IteratorResult<string>> | null = null;
+  return async () => {
+    const next = await (ahead ?? pieces.next());
+    post(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+    ahead = next.done ? null : pieces.next();
+  };
+}
