@@ -42,8 +42,8 @@ void registerWifiCommands(host::CommandTable& table, WifiRuntime& runtime) {
   table.add("maj_snapshot_wifi_debuter", {}, RunsOn::MainThread,
             [pieces](const nlohmann::json&) { return CommandOutcome::success(pieces->begin()); });
   table.add("maj_snapshot_wifi_ajouter",
-            {{"jeton", ArgType::Text}, {"rang", ArgType::Integer}, {"morceau", ArgType::Text}}, RunsOn::MainThread,
-            [pieces](const nlohmann::json& args) {
+            {{"jeton", ArgType::Text}, {"rang", ArgType::Integer}, {"morceau", ArgType::Text}},
+            RunsOn::MainThread, [pieces](const nlohmann::json& args) {
               auto refused = pieces->add(args["jeton"].get<std::string>(), args["rang"].get<std::int64_t>(),
                                          args["morceau"].get<std::string>());
               return refused.empty() ? CommandOutcome::success(nullptr) : CommandOutcome::failure(refused);

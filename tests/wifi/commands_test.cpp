@@ -59,10 +59,11 @@ TEST_F(CommandsTest, StartRefusesAPortGivenAsText) {
   EXPECT_EQ(outOfRange.error.rfind("Impossible d'ouvrir le port Wi-Fi local : ", 0), 0u);
 }
 
-
 class SnapshotPiecesTest : public CommandsTest {
  protected:
-  std::string begin() { return table.invoke("maj_snapshot_wifi_debuter", Json::object()).value.get<std::string>(); }
+  std::string begin() {
+    return table.invoke("maj_snapshot_wifi_debuter", Json::object()).value.get<std::string>();
+  }
   host::CommandOutcome add(const std::string& token, int index, const std::string& piece) {
     return table.invoke("maj_snapshot_wifi_ajouter", {{"jeton", token}, {"rang", index}, {"morceau", piece}});
   }
