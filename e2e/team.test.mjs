@@ -68,6 +68,17 @@ const QR_IN_VIEW_AND_STILL = () => {
   return still;
 };
 
+/** Draws a phone page in the given theme ("clair" or "sombre"), as the device's theme choice does. */
+const phoneTheme = (page, theme) => page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+
+/** Screenshots of a phone page in the light and the dark theme. */
+async function phoneShots(page, name, options = {}) {
+  await page.screenshot({ path: path.join(artifacts, `${name}.png`), ...options });
+  await phoneTheme(page, 'sombre');
+  await page.screenshot({ path: path.join(artifacts, `${name}-dark.png`), ...options });
+  await phoneTheme(page, 'clair');
+}
+
 async function fillConsultation(page, patient) {
   await page.getByTestId('ajouter-module1').click();
   await page.getByTestId('champ-patient_nom').fill(patient);
@@ -84,6 +95,11 @@ async function joinAndSignIn(phone, port, code, { password, pin, newPassword, ne
   assert.equal(await page.getByTestId('wifi-input-code').inputValue(), code);
   await page.getByTestId('btn-verifier-invitation-wifi').click();
   await page.getByTestId('info-rejoindre').waitFor();
+  // The sign-in that follows an accepted code is still the invitation's tab.
+  assert.deepEqual(
+    [await page.getByTestId('onglet-rejoindre-invite').getAttribute('aria-pressed'), await page.getByTestId('onglet-connexion-directe').getAttribute('aria-pressed')],
+    ['true', 'false'],
+  );
   await page.getByTestId('wifi-login-mdp').fill(password);
   await page.getByTestId('wifi-login-pin').fill(pin);
   await page.getByTestId('wifi-new-mdp').fill(newPassword);
@@ -197,10 +213,18 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
     }
     await h.settle();
     await app.screenshot(path.join(artifacts, 'team-screen-wide.png'));
+    // The dark theme from here to the end of this test: the code must read the same in it.
+    await h.click('bouton-theme');
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'team-screen-wide-dark.png'));
     await app.browser.setWindowSize(400, 900);
     await app.browser.waitUntil(async () => (await app.browser.execute(() => innerWidth)) <= 400, { timeout: 10000 });
-    assert.equal(await readQrCode(app, h, 'team-qr-400'), await h.text('lien-invitation-genere'));
+    assert.equal(await readQrCode(app, h, 'team-qr-400-dark'), await h.text('lien-invitation-genere'));
+    await app.browser.execute(() => window.scrollTo(0, 0));
+    await h.settle();
+    await app.screenshot(path.join(artifacts, 'team-screen-400-dark.png'));
     await app.browser.setWindowSize(1366, 900);
+    await h.click('bouton-theme');
     assert.match(await h.text('compte-jean'), /jean.*Jean Okemba.*Opérateur.*À personnaliser.*Actif/);
   });
 
@@ -215,7 +239,7 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       await operatorPage.evaluate(() => [window.isSecureContext, typeof crypto.subtle, typeof crypto.randomUUID]),
       [false, 'undefined', 'undefined'],
     );
-    await operatorPage.screenshot({ path: path.join(artifacts, 'team-join-first-access-phone.png'), fullPage: true });
+    await phoneShots(operatorPage, 'team-join-first-access-phone', { fullPage: true });
     await operatorPage.getByTestId('btn-connexion-collaborateur-wifi').click();
     await operatorPage.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
     assert.match(
@@ -245,7 +269,7 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       newPassword: 'paul-perso',
       newPin: '135790',
     });
-    await page.screenshot({ path: path.join(artifacts, 'team-join-wide.png') });
+    await phoneShots(page, 'team-join-wide');
     await page.setViewportSize({ width: 390, height: 844 });
     await page.getByTestId('btn-connexion-collaborateur-wifi').click();
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
@@ -353,9 +377,9 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       assert.match(await dialog.textContent(), /Conflit de synchronisation \(1 restant\)/);
       assert.match(await dialog.textContent(), /Conflit Wi-Fi \(HTTP 409\)/);
       if (choice === 'distant') {
-        await operatorPage.screenshot({ path: path.join(artifacts, 'team-conflict-phone.png') });
+        await phoneShots(operatorPage, 'team-conflict-phone');
         await operatorPage.setViewportSize({ width: 1280, height: 800 });
-        await operatorPage.screenshot({ path: path.join(artifacts, 'team-conflict-wide.png') });
+        await phoneShots(operatorPage, 'team-conflict-wide');
         await operatorPage.setViewportSize({ width: 390, height: 844 });
       }
       await operatorPage.getByTestId(button).click();

@@ -86,6 +86,14 @@ const STALL_READ = () => {
   return window.kuvelaStall.max;
 };
 
+/** A phone's save of a new consultation, posted as its page posts one. */
+const postConsultation = (id) =>
+  fetch('/api/wifi/mutate', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('kuvela-wifi-secondary-token')}` },
+    body: JSON.stringify({ op_uuid: `op-${id}`, type: 'upsert', table: 'consultations_soins', record: { id, patient_nom: `Cycle ${id}`, statut: 'Traité' } }),
+  }).then((answer) => answer.status);
+
 async function joinPhone(phone, port, code, identifiant) {
   const page = await phone.open(port, `/rejoindre-equipe?invite=${code}`);
   await page.getByTestId('btn-verifier-invitation-wifi').click();
@@ -138,10 +146,14 @@ try {
   }
   const [jean, paul] = phones.map((p) => p.page);
 
-  // Owner's cycle with two phones refreshing.
+  // Owner's cycle with two phones refreshing, one of them saving a consultation every 5 s:
+  // each save is pulled, stored and published again by the owner.
   await b.execute(() => performance.clearMeasures('kuvela-echange-equipe'));
   await b.execute(STALL_MONITOR);
-  await sleep(20000);
+  for (let i = 0; i < 4; i++) {
+    await jean.evaluate(postConsultation, `bench-cycle-${Date.now()}-${i}`);
+    await sleep(5000);
+  }
   const ownerStall = await b.execute(STALL_READ);
   const cycles = await b.execute(() => performance.getEntriesByName('kuvela-echange-equipe').map((e) => e.duration));
 
@@ -209,7 +221,7 @@ try {
 
   console.log(`team: ${CONSULTATIONS} consultations, owner and 2 phones over loopback`);
   console.log(
-    `owner exchange cycle: median ${ms(median(cycles))}, max ${ms(Math.max(...cycles))} (${cycles.length} cycles in 20 s); longest owner page stall ${ms(ownerStall)}`,
+    `owner exchange cycle: median ${ms(median(cycles))}, max ${ms(Math.max(...cycles))} (${cycles.length} cycles in 20 s, a phone saving every 5 s); longest owner page stall ${ms(ownerStall)}`,
   );
   console.log(
     `phone refresh, fetch and apply a changed snapshot: median ${ms(median(refreshes))} (${refreshes.length} in 20 s); longest phone page stall ${ms(phoneStall)}`,
@@ -222,7 +234,9 @@ try {
   );
   try {
     // A later sign-in on a slow phone: both hashes in workers, progress shown.
-    await paul.getByTestId('btn-deconnexion-wifi').click();
+    // After minutes without a user action the page has already closed its session itself.
+    const signOut = paul.getByTestId('btn-deconnexion-wifi');
+    if (await signOut.isVisible()) await signOut.click();
     await paul.getByTestId('onglet-connexion-directe').click();
     await paul.getByTestId('wifi-login-identifiant').fill('paul');
     await paul.getByTestId('wifi-login-mdp').fill('paul-perso');

@@ -1,5 +1,7 @@
 #include "wifi/commands.hpp"
 
+#include <memory>
+
 #include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
 #include "wifi/session_rules.hpp"
@@ -35,6 +37,22 @@ void registerWifiCommands(host::CommandTable& table, WifiRuntime& runtime) {
   table.add("maj_snapshot_wifi", {{"snapshotJson", ArgType::Text}}, RunsOn::MainThread,
             [&runtime](const nlohmann::json& args) {
               return outcomeOf(updateSnapshot(runtime, args["snapshotJson"].get<std::string>()));
+            });
+  auto pieces = std::make_shared<SnapshotPieces>();
+  table.add("maj_snapshot_wifi_debuter", {}, RunsOn::MainThread,
+            [pieces](const nlohmann::json&) { return CommandOutcome::success(pieces->begin()); });
+  table.add("maj_snapshot_wifi_ajouter",
+            {{"jeton", ArgType::Text}, {"rang", ArgType::Integer}, {"morceau", ArgType::Text}},
+            RunsOn::MainThread, [pieces](const nlohmann::json& args) {
+              auto refused = pieces->add(args["jeton"].get<std::string>(), args["rang"].get<std::int64_t>(),
+                                         args["morceau"].get<std::string>());
+              return refused.empty() ? CommandOutcome::success(nullptr) : CommandOutcome::failure(refused);
+            });
+  table.add("maj_snapshot_wifi_terminer", {{"jeton", ArgType::Text}}, RunsOn::MainThread,
+            [pieces, &runtime](const nlohmann::json& args) {
+              auto text = pieces->finish(args["jeton"].get<std::string>());
+              if (!text) return CommandOutcome::failure("Snapshot inconnu ou déjà publié");
+              return outcomeOf(updateSnapshot(runtime, *text));
             });
   table.add("tirer_mutations_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
     return CommandOutcome::success(compact(pullMutations(runtime)));

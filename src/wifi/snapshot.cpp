@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/random.hpp"
 #include "wifi/credentials.hpp"
 #include "wifi/record_lists.hpp"
 #include "wifi/session_rules.hpp"
@@ -37,6 +38,38 @@ void sweepSessions(WifiState& state) {
 }
 
 }  // namespace
+
+std::string SnapshotPieces::begin() {
+  std::lock_guard lock(mutex_);
+  token_ = platform::randomHex(16);
+  text_.clear();
+  nextIndex_ = 0;
+  return token_;
+}
+
+std::string SnapshotPieces::add(const std::string& token, std::int64_t index, const std::string& piece) {
+  std::lock_guard lock(mutex_);
+  if (token_.empty() || token != token_) return "Snapshot inconnu ou déjà publié";
+  if (index != nextIndex_) {
+    std::string refused =
+        "Morceau " + std::to_string(index) + " reçu à la place du morceau " + std::to_string(nextIndex_);
+    token_.clear();
+    std::string().swap(text_);
+    return refused;
+  }
+  text_ += piece;
+  nextIndex_ += 1;
+  return {};
+}
+
+std::optional<std::string> SnapshotPieces::finish(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  if (token_.empty() || token != token_) return std::nullopt;
+  token_.clear();
+  std::string text;
+  text.swap(text_);
+  return text;
+}
 
 void releaseInBackground(Json value) {
   if (value.is_null()) return;

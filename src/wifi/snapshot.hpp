@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "wifi/http.hpp"
@@ -14,6 +17,28 @@ Json applySnapshot(WifiState& state, Json snapshot);
 
 // maj_snapshot_wifi.
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson);
+
+// A snapshot handed over in numbered pieces (maj_snapshot_wifi_debuter,
+// _ajouter, _terminer): one text of megabytes through the bridge holds the
+// page's thread and the window's, pieces of a few hundred kilobytes do not.
+// Only the newest snapshot matters, so beginning one drops any unfinished one.
+class SnapshotPieces {
+ public:
+  // A fresh token naming the snapshot now being received.
+  std::string begin();
+  // Pieces are numbered from 0 and must come in order; an empty text when
+  // the piece is taken, otherwise the French reason it is refused (a refused
+  // piece ends the snapshot).
+  std::string add(const std::string& token, std::int64_t index, const std::string& piece);
+  // The whole text, once; nothing for an unknown or ended token.
+  std::optional<std::string> finish(const std::string& token);
+
+ private:
+  std::mutex mutex_;
+  std::string token_;
+  std::string text_;
+  std::int64_t nextIndex_ = 0;
+};
 
 // GET /api/wifi/snapshot. The answer carries the revision as its entity tag;
 // a device that presents the current one in ifNoneMatch gets 304 without a body.

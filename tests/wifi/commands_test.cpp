@@ -59,5 +59,54 @@ TEST_F(CommandsTest, StartRefusesAPortGivenAsText) {
   EXPECT_EQ(outOfRange.error.rfind("Impossible d'ouvrir le port Wi-Fi local : ", 0), 0u);
 }
 
+class SnapshotPiecesTest : public CommandsTest {
+ protected:
+  std::string begin() {
+    return table.invoke("maj_snapshot_wifi_debuter", Json::object()).value.get<std::string>();
+  }
+  host::CommandOutcome add(const std::string& token, int index, const std::string& piece) {
+    return table.invoke("maj_snapshot_wifi_ajouter", {{"jeton", token}, {"rang", index}, {"morceau", piece}});
+  }
+  host::CommandOutcome finish(const std::string& token) {
+    return table.invoke("maj_snapshot_wifi_terminer", {{"jeton", token}});
+  }
+  const std::string text = teamSnapshot(kStartMs).dump();
+  const std::size_t third = text.size() / 3;
+};
+
+TEST_F(SnapshotPiecesTest, PiecesInOrderPublishTheSameTextAsOneCommand) {
+  const auto revision = runtime.state.revision + 1;
+  std::string token = begin();
+  ASSERT_TRUE(add(token, 0, text.substr(0, third)).ok);
+  ASSERT_TRUE(add(token, 1, text.substr(third, third)).ok);
+  ASSERT_TRUE(add(token, 2, text.substr(2 * third)).ok);
+  auto published = finish(token);
+  ASSERT_TRUE(published.ok) << published.error;
+  EXPECT_EQ(published.value, compact(Json{{"ok", true}, {"revision", revision}}));
+  EXPECT_EQ(runtime.state.tables, teamSnapshot(kStartMs)["tables"]);
+  // The server knows the text it holds: the same text in one command keeps the revision.
+  auto again = table.invoke("maj_snapshot_wifi", {{"snapshotJson", text}});
+  EXPECT_EQ(again.value, compact(Json{{"ok", true}, {"revision", revision}}));
+  EXPECT_EQ(finish(token).error, "Snapshot inconnu ou déjà publié");
+}
+
+TEST_F(SnapshotPiecesTest, AMissingPieceOrAStaleTokenPublishesNothing) {
+  const auto revision = runtime.state.revision;
+  std::string skipping = begin();
+  ASSERT_TRUE(add(skipping, 0, text.substr(0, third)).ok);
+  EXPECT_EQ(add(skipping, 2, text.substr(2 * third)).error, "Morceau 2 reçu à la place du morceau 1");
+  EXPECT_FALSE(add(skipping, 1, text.substr(third, third)).ok);
+  EXPECT_FALSE(finish(skipping).ok);
+
+  std::string older = begin();
+  std::string newer = begin();
+  EXPECT_EQ(add(older, 0, text).error, "Snapshot inconnu ou déjà publié");
+  EXPECT_FALSE(finish(older).ok);
+  EXPECT_FALSE(finish("").ok);
+  ASSERT_TRUE(add(newer, 0, "{").ok);
+  EXPECT_EQ(finish(newer).error.rfind("Snapshot JSON invalide : ", 0), 0u);
+  EXPECT_EQ(runtime.state.revision, revision);
+}
+
 }  // namespace
 }  // namespace kuvela::wifi

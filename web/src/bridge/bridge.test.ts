@@ -14,6 +14,7 @@ import {
   saveLocalFile,
   sendWhatsAppMessage,
   shareFile,
+  SNAPSHOT_PIECE_CHARS,
   startWifiServer,
   stopWifiServer,
   textToBase64,
@@ -358,6 +359,33 @@ describe('Wi-Fi wrappers', () => {
     await expect(pushWifiSnapshot('{}')).rejects.toThrow();
     await expect(pullWifiMutations()).rejects.toThrow();
     expect(await wifiServerStatus()).toEqual(stopped);
+  });
+
+  it('publish a large snapshot in numbered pieces that join back into the very text', async () => {
+    // An emoji (two UTF-16 units) straddles the first cut: no piece may end inside it.
+    const text = `${'a'.repeat(SNAPSHOT_PIECE_CHARS - 1)}😷${'é'.repeat(SNAPSHOT_PIECE_CHARS)}x`;
+    const invoke = vi.fn(async (command: string) => {
+      if (command === 'maj_snapshot_wifi_debuter') return 'j1';
+      if (command === 'maj_snapshot_wifi_terminer') return '{"ok":true,"revision":9}';
+      return null;
+    });
+    installPublicHost(invoke);
+    // Given in parts of any size, as the snapshot's builder gives it.
+    expect(await pushWifiSnapshot([text.slice(0, 10), text.slice(10, 20), text.slice(20)])).toEqual({ ok: true, revision: 9 });
+    const calls = invoke.mock.calls as unknown as Array<[string, Record<string, unknown>]>;
+    expect(calls.map(([command]) => command)).toEqual([
+      'maj_snapshot_wifi_debuter',
+      'maj_snapshot_wifi_ajouter',
+      'maj_snapshot_wifi_ajouter',
+      'maj_snapshot_wifi_ajouter',
+      'maj_snapshot_wifi_terminer',
+    ]);
+    const pieces = calls.slice(1, -1).map(([, args]) => args);
+    expect(pieces.map((p) => [p.jeton, p.rang])).toEqual([['j1', 0], ['j1', 1], ['j1', 2]]);
+    const texts = pieces.map((p) => String(p.morceau));
+    expect(texts.join('')).toBe(text);
+    for (const piece of texts) expect(/^[\uDC00-\uDFFF]|[\uD800-\uDBFF]$/.test(piece)).toBe(false);
+    expect(calls.at(-1)![1]).toEqual({ jeton: 'j1' });
   });
 
   it('let a malformed answer reach the caller, except for the status', async () => {

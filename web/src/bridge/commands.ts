@@ -2,6 +2,7 @@
 // call time and turns the host's JSON text answer into a plain object.
 
 import { errorText, findDesktopHost } from './host';
+import { regroupedPieces } from './textPieces';
 
 export interface ManifestAnswer {
   status: number;
@@ -124,10 +125,27 @@ export async function wifiServerStatus(): Promise<WifiStatus> {
   }
 }
 
-export async function pushWifiSnapshot(snapshotJson: string): Promise<SnapshotPushResult> {
+/** Snapshot text per bridge message: one of a few hundred kilobytes holds neither the page nor the window. */
+export const SNAPSHOT_PIECE_CHARS = 256 * 1024;
+
+/**
+ * Publishes the snapshot, given whole or as the parts of its text. A busy centre's snapshot
+ * is megabytes of text: it goes in numbered pieces, the page's other work running between
+ * them, and the server takes it only once whole.
+ */
+export async function pushWifiSnapshot(snapshot: string | readonly string[]): Promise<SnapshotPushResult> {
   const host = findDesktopHost();
   if (!host) return { ok: false, revision: 0 };
-  return parseAnswer<SnapshotPushResult>(await host.invoke('maj_snapshot_wifi', { snapshotJson }));
+  const parts = typeof snapshot === 'string' ? [snapshot] : snapshot;
+  const pieces = [...regroupedPieces(parts, SNAPSHOT_PIECE_CHARS)];
+  if (pieces.length <= 1) {
+    return parseAnswer<SnapshotPushResult>(await host.invoke('maj_snapshot_wifi', { snapshotJson: pieces[0] ?? '' }));
+  }
+  const jeton = String(await host.invoke('maj_snapshot_wifi_debuter', {}));
+  for (const [rang, morceau] of pieces.entries()) {
+    await host.invoke('maj_snapshot_wifi_ajouter', { jeton, rang, morceau });
+  }
+  return parseAnswer<SnapshotPushResult>(await host.invoke('maj_snapshot_wifi_terminer', { jeton }));
 }
 
 export async function pullWifiMutations(): Promise<PullResult> {

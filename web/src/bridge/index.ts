@@ -24,6 +24,7 @@ export {
   fetchManifestViaHost,
   pullWifiMutations,
   pushWifiSnapshot,
+  SNAPSHOT_PIECE_CHARS,
   revokeWifiSession,
   startWifiServer,
   stopWifiServer,

@@ -1,7 +1,7 @@
 import { pullWifiMutations, pushWifiSnapshot, type PullResult } from '../bridge';
 import { appendAuditEntry, deleteRecords, isModuleTable, readMeta, writeAccount, writeMeta, writeRecord } from '../core';
 import { INVITATIONS_KEY } from '../shell/data';
-import { buildSnapshot, snapshotVersion, type SnapshotFallbacks } from './snapshot';
+import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
 
 /** Pulled changes whose application failed, kept until a later exchange applies them. */
 export const RETRY_KEY = 'mutations_wifi_a_reessayer';
@@ -100,7 +100,7 @@ async function publishSnapshot(fallbacks: SnapshotFallbacks): Promise<void> {
   const version = snapshotVersion(fallbacks);
   if (version === publishedVersion) return;
   publishedVersion = null;
-  await pushWifiSnapshot(await buildSnapshot(fallbacks));
+  await pushWifiSnapshot(await snapshotParts(fallbacks));
   publishedVersion = version;
 }
 

@@ -7,7 +7,6 @@ import {
   MODULES,
   readAccounts,
   readMeta,
-  readRecords,
   readSetting,
   readTombstones,
   SETTINGS_STORE,
@@ -17,6 +16,7 @@ import { INVITATIONS_KEY, PROFILE_KEY } from '../shell/data';
 import { mergeProfile, type OrganisationProfile } from '../shell/profile';
 import { APP_VERSION } from '../shell/identity';
 import { withExpiryMs } from './invitations';
+import { moduleTablePiecesAway } from './tableText';
 
 /** What the page holds in memory, used where the store has nothing better. */
 export interface SnapshotFallbacks {
@@ -24,17 +24,17 @@ export interface SnapshotFallbacks {
   invitations: readonly unknown[];
 }
 
-// A module's records as JSON text, kept until the module is written again: a busy
-// centre's module is megabytes of text, and most exchanges change none of them.
-const tableTexts = new Map<string, { generation: number; text: string }>();
+// A module's records as JSON text in pieces, kept until the module is written again: a
+// busy centre's module is megabytes of text, and most exchanges change none of them.
+const tableTexts = new Map<string, { generation: number; pieces: string[] }>();
 
-async function tableText(table: string): Promise<string> {
+async function tablePieces(table: string): Promise<string[]> {
   const generation = storeGeneration(table);
   const kept = tableTexts.get(table);
-  if (kept?.generation === generation) return kept.text;
-  const text = JSON.stringify((await readRecords(table)).filter((r) => r.est_formation !== true));
-  tableTexts.set(table, { generation, text });
-  return text;
+  if (kept?.generation === generation) return kept.pieces;
+  const pieces = await moduleTablePiecesAway(table);
+  tableTexts.set(table, { generation, pieces });
+  return pieces;
 }
 
 /**
@@ -46,10 +46,16 @@ export function snapshotVersion(fallbacks: SnapshotFallbacks): string {
   return `${stores.map(storeGeneration).join('.')} ${JSON.stringify(fallbacks)}`;
 }
 
-/** Every real record of every module, the accounts, invitations, deletion markers and profile, as JSON text. */
-export async function buildSnapshot(fallbacks: SnapshotFallbacks): Promise<string> {
+/**
+ * Every real record of every module, the accounts, invitations, deletion markers and
+ * profile: the parts of the snapshot's JSON text, in order. Joined, they are the same text as
+ * the whole object given to JSON.stringify, its module tables spliced in.
+ */
+export async function snapshotParts(fallbacks: SnapshotFallbacks): Promise<string[]> {
   const tables: string[] = [];
-  for (const module of MODULES) tables.push(`${JSON.stringify(module.table)}:${await tableText(module.table)}`);
+  for (const [i, module] of MODULES.entries()) {
+    tables.push(`${i === 0 ? '' : ','}${JSON.stringify(module.table)}:`, ...(await tablePieces(module.table)));
+  }
   const [comptes, storedInvitations, tombstones, storedProfile] = await Promise.all([
     readAccounts(),
     readMeta(INVITATIONS_KEY),
@@ -65,6 +71,10 @@ export async function buildSnapshot(fallbacks: SnapshotFallbacks): Promise<strin
     comptes,
     invitations: withExpiryMs(invitations),
   });
-  // The same text as the whole object given to JSON.stringify, its tables spliced in.
-  return `${head.slice(0, -1)},"tables":{${tables.join(',')}},"tombstones":${JSON.stringify(tombstones)}}`;
+  return [`${head.slice(0, -1)},"tables":{`, ...tables, `},"tombstones":${JSON.stringify(tombstones)}}`];
+}
+
+/** The snapshot as one JSON text. */
+export async function buildSnapshot(fallbacks: SnapshotFallbacks): Promise<string> {
+  return (await snapshotParts(fallbacks)).join('');
 }

@@ -75,6 +75,8 @@ export function JoinScreen({ organisation, inviteCode, initialMessage, onSignedI
   const firstAccess = known?.premierAcces === true;
   const hasPassword = known ? known.aMotDePasse : true;
   const invitationAccepted = known !== null && known.code !== '';
+  // Signing in after an accepted code is still the invitation's way in: its tab stays lit.
+  const litTab: Tab = invitationAccepted ? 'invitation' : tab;
 
   const showInvitationTab = () => {
     setTab('invitation');
@@ -130,8 +132,8 @@ export function JoinScreen({ organisation, inviteCode, initialMessage, onSignedI
       <div class="kuvela-join-tabs" role="group" aria-label="Mode d'accès">
         <button
           type="button"
-          class={`kuvela-btn${tab === 'invitation' ? ' kuvela-btn-primary' : ''}`}
-          aria-pressed={tab === 'invitation'}
+          class={`kuvela-btn${litTab === 'invitation' ? ' kuvela-btn-primary' : ''}`}
+          aria-pressed={litTab === 'invitation'}
           data-testid="onglet-rejoindre-invite"
           onClick={showInvitationTab}
         >
@@ -140,8 +142,8 @@ export function JoinScreen({ organisation, inviteCode, initialMessage, onSignedI
         </button>
         <button
           type="button"
-          class={`kuvela-btn${tab === 'connexion' ? ' kuvela-btn-primary' : ''}`}
-          aria-pressed={tab === 'connexion'}
+          class={`kuvela-btn${litTab === 'connexion' ? ' kuvela-btn-primary' : ''}`}
+          aria-pressed={litTab === 'connexion'}
           data-testid="onglet-connexion-directe"
           onClick={showSignInTab}
         >

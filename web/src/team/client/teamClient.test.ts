@@ -15,6 +15,8 @@ interface Stand {
   revision: number;
   etags: boolean;
   tables: Record<string, unknown[]>;
+  /** Patient names of the accepted changes, in the order their answers left. */
+  answered: string[];
 }
 
 let stand: Stand;
@@ -25,7 +27,7 @@ function reply(res: ServerResponse, status: number, body: unknown, headers: Reco
 }
 
 async function startStand(etags: boolean): Promise<Stand> {
-  const s = { requests: [], revision: 1, etags, tables: { consultations_soins: [{ id: 'r1', version_enregistrement: 3 }] } } as unknown as Stand;
+  const s = { requests: [], answered: [], revision: 1, etags, tables: { consultations_soins: [{ id: 'r1', version_enregistrement: 3 }] } } as unknown as Stand;
   s.server = createServer((req, res) => {
     let raw = '';
     req.on('data', (chunk) => (raw += chunk));
@@ -51,7 +53,13 @@ async function startStand(etags: boolean): Promise<Stand> {
       if (name === 'lecteur') return reply(res, 403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' });
       if (name === 'conflit') return reply(res, 409, { ok: false, conflit: true, current: { id: body.record.id, version_enregistrement: 4, patient_nom: 'maître' } });
       if (name === 'revoque') return reply(res, 401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
-      return reply(res, 200, { ok: true, record: body.record, revision: ++s.revision });
+      const accept = () => {
+        s.answered.push(name);
+        reply(res, 200, { ok: true, record: body.record, revision: ++s.revision });
+      };
+      // A slow answer: a change posted behind it without waiting would arrive first.
+      if (name.startsWith('lent')) return void setTimeout(accept, 100);
+      return accept();
     });
   });
   await new Promise<void>((resolve) => s.server.listen(0, '127.0.0.1', resolve));
@@ -103,6 +111,12 @@ const upsert = (patient: string, id = patient) => ({
   record: { id, op_uuid: `op-${patient}`, patient_nom: patient },
   base_version: 3,
 });
+
+/** The stored offline queue a page left behind when the server went silent. */
+function storeQueued(changes: Array<ReturnType<typeof upsert>>): void {
+  const queued = changes.map((c) => ({ ...c, op_uuid: c.record.op_uuid, cree_le: '2026-11-29T08:00:00.000Z' }));
+  localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
+}
 
 const snapshotRequests = () => stand.requests.filter((r) => r.url === '/api/wifi/snapshot');
 
@@ -161,12 +175,7 @@ describe('changes and the offline queue', () => {
 
   it('sends the queue in order: a refused change counts as done, a lost connection keeps the rest', async () => {
     stand = await startStand(false);
-    const queued = [upsert('un'), upsert('lecteur'), upsert('coupure'), upsert('quatre')].map((c) => ({
-      ...c,
-      op_uuid: c.record.op_uuid,
-      cree_le: '2026-11-29T08:00:00.000Z',
-    }));
-    localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
+    storeQueued([upsert('un'), upsert('lecteur'), upsert('coupure'), upsert('quatre')]);
     const client = signedClient();
     await client.flushOfflineQueue();
     expect(client.state.queueLength).toBe(2);
@@ -175,6 +184,16 @@ describe('changes and the offline queue', () => {
       'op-quatre',
     ]);
     expect(client.state.online).toBe(false);
+  });
+
+  it('posts changes of different records together, each record\'s changes one after the other', async () => {
+    stand = await startStand(false);
+    storeQueued([upsert('lent-un', 'a'), upsert('deux', 'b'), upsert('lent-trois', 'a'), upsert('quatre', 'c')]);
+    const client = signedClient();
+    await client.flushOfflineQueue();
+    // "deux" did not wait for the slow "lent-un"; the second change of record a did.
+    expect(stand.answered).toEqual(['deux', 'lent-un', 'quatre', 'lent-trois']);
+    expect(client.state.queueLength).toBe(0);
   });
 
   it('a 409 while sending the queue becomes a conflict; keeping the local version forces it over the remote one', async () => {
@@ -196,8 +215,7 @@ describe('changes and the offline queue', () => {
 
   it('a revoked session stops the run and leaves the queue as it was', async () => {
     stand = await startStand(false);
-    const queued = [upsert('revoque'), upsert('deux')].map((c) => ({ ...c, op_uuid: c.record.op_uuid, cree_le: '' }));
-    localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
+    storeQueued([upsert('revoque'), upsert('deux')]);
     const client = signedClient();
     await client.flushOfflineQueue();
     expect(client.state).toMatchObject({ token: '', joinMessage: 'Session révoquée par le Propriétaire.', queueLength: 2 });

@@ -1,7 +1,7 @@
 import { randomUuid } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
 import { measure } from '../exchange';
-import { fetchSnapshot, postChange, signOutRequest, type PostResult, type QueuedChange } from './api';
+import { fetchSnapshot, postChange, signOutRequest, type QueuedChange } from './api';
 import type { TeamServerInfo } from './detect';
 import type { JsonObject } from './http';
 import { moduleTables, replayQueue, type SnapshotTables } from './replay';
@@ -53,6 +53,31 @@ export interface ClientOptions {
 
 const SESSION_ENDED = 'Votre session a été révoquée ou a expiré.';
 const OFFLINE_QUEUED = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
+
+/**
+ * Queued changes in flight at once. The server writes its state file before each answer, and
+ * answers to changes posted together share that write; a few stay well within a device's
+ * share of the server's connections.
+ */
+const CHANGES_IN_FLIGHT = 4;
+
+const recordKey = (change: QueuedChange): string => `${change.table} ${String(change.record?.id ?? change.id ?? '')}`;
+
+/**
+ * The queued changes from `start` that can be posted together: at most `CHANGES_IN_FLIGHT`,
+ * stopping before a second change of one record, so that every record's changes reach the
+ * server in the order they were made.
+ */
+function nextBatch(queue: readonly QueuedChange[], start: number): QueuedChange[] {
+  const batch: QueuedChange[] = [];
+  const records = new Set<string>();
+  for (const change of queue.slice(start, start + CHANGES_IN_FLIGHT)) {
+    if (records.has(recordKey(change))) break;
+    records.add(recordKey(change));
+    batch.push(change);
+  }
+  return batch;
+}
 
 /**
  * The collaborator client: a session with the team server, its snapshot and the offline
@@ -223,16 +248,22 @@ export class TeamClient {
     if (!token || queue.length === 0) return;
     const conflicts: SyncConflict[] = [];
     let stoppedAt = -1;
-    for (let i = 0; i < queue.length; i++) {
-      const change = queue[i]!;
-      const answer: PostResult = await postChange(change, token, false);
-      if (answer.revoque) return this.endSession(answer.erreur || 'Session révoquée ou expirée.');
-      if (answer.horsLigne) {
-        this.update({ online: false });
-        stoppedAt = i;
-        break;
+    for (let start = 0; start < queue.length && stoppedAt < 0; ) {
+      const batch = nextBatch(queue, start);
+      const answers = await Promise.all(batch.map((change) => postChange(change, token, false)));
+      if (answers.some((answer) => answer.revoque)) {
+        return this.endSession(answers.find((answer) => answer.revoque)!.erreur || 'Session révoquée ou expirée.');
       }
-      if (answer.conflit && answer.current && change.record) conflicts.push(this.conflictOf(change, answer.current));
+      for (const [i, answer] of answers.entries()) {
+        const change = batch[i]!;
+        if (answer.horsLigne) {
+          this.update({ online: false });
+          stoppedAt = start + i;
+          break;
+        }
+        if (answer.conflit && answer.current && change.record) conflicts.push(this.conflictOf(change, answer.current));
+      }
+      start += batch.length;
     }
     // Changes made while the queue was being sent stay behind the ones still unsent.
     const sent = new Set((stoppedAt < 0 ? queue : queue.slice(0, stoppedAt)).map((c) => c.op_uuid));

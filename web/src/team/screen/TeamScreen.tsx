@@ -26,7 +26,7 @@ import {
   type TeamContext,
   type TeamOperationResult,
 } from '../ownerOps';
-import { buildSnapshot } from '../snapshot';
+import { buildSnapshot, snapshotParts } from '../snapshot';
 import type { TeamBindings } from './bindings';
 import { copyText } from './clipboard';
 import { AccountsTable, CollaboratorFormCard, DevicesPanel, InvitationCard, type FormState } from './parts';
@@ -65,7 +65,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
   const share = async (how: TeamOperationResult['share']) => {
     if (!how || !wifi.actif) return;
     try {
-      await pushWifiSnapshot(await buildSnapshot(team.snapshotFallbacks));
+      await pushWifiSnapshot(await snapshotParts(team.snapshotFallbacks));
     } catch {
       // The next exchange publishes it.
     }
