@@ -6,7 +6,7 @@ import { resetDatabase } from '../core/testSupport';
 import { defaultProfile, ShellContext, type ShellApi } from '../shell';
 import { permissionsOf } from '../team';
 import { ModuleWorkspace } from './ModuleWorkspace';
-import { forgetViewMemory } from './viewMemory';
+import { forgetViewMemory, recallLoadedRecords } from './viewMemory';
 import type { RemoteChangeRequest } from './writePath';
 
 const table = 'consultations_soins';
@@ -291,6 +291,8 @@ describe('list, selection and deletion', () => {
     await writeRecord('campagnes_prevention', { id: 'P-1', code_action: 'P-1', statut: 'Réalisée' }, 'admin');
     const first = show(shell, 'module4');
     await screen.findByText('1 élément');
+    // The first screen shows before the whole table is read and kept.
+    await waitFor(() => expect(recallLoadedRecords('campagnes_prevention', false)).toHaveLength(1));
     first.unmount();
     await closeDatabase();
     const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
