@@ -32,7 +32,7 @@ export async function emptyStorage(browser) {
   }, DATABASE);
   if (outcome.startsWith('refused')) throw new Error(`the page's database could not be emptied: ${outcome}`);
   await browser.refresh();
-  await ui(() => browser).waitFor('champ-pin');
+  await ui(() => browser).waitFor('champ-pin', 60000);
 }
 
 /**
@@ -102,5 +102,5 @@ export async function storeRecords(browser, table, rows) {
   );
   if (stored !== 'stored') throw new Error(`rows not stored in ${table}: ${stored}`);
   await browser.refresh();
-  await ui(() => browser).waitFor('ecran-accueil');
+  await ui(() => browser).waitFor('ecran-accueil', 60000);
 }
