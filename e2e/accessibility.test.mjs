@@ -1,13 +1,15 @@
 // Accessibility of every screen in the real desktop window: no WCAG A/AA rule broken
 // (axe-core) in the light and dark themes at desktop and phone widths, and the main
-// path walked with the keyboard alone.
+// path walked with the keyboard alone. One window serves every test; each test starts
+// from an empty profile of its own.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { emptyStorage, freshProfile } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
@@ -75,33 +77,54 @@ async function checkEverywhere(app, label) {
   assert.deepEqual(found, [], `WCAG violations:\n${found.join('\n')}`);
 }
 
-/** Closes whatever dialog a failed step left open (Escape), and goes back to the desktop width. */
-async function closeLayers(browser) {
-  await browser.setWindowSize(WIDE.width, WIDE.height);
-  for (let i = 0; i < 4; i += 1) {
-    const open = await browser.execute(() => document.querySelector('[aria-modal="true"]') !== null);
-    if (!open) return;
-    await browser.keys('Escape');
+const MODULE_IDS = ['module1', 'module2', 'module3', 'module4', 'module5'];
+const OWNER = { pin: PIN, structure: 'CSI Moungali', signataire: 'Awa Mabiala', size: WIDE };
+
+let app;
+let h;
+
+before(async () => {
+  app = await startApp(WIDE);
+  // axe reads every node of a large screen: on a slow machine that takes longer than the
+  // driver's default half minute for a script.
+  await app.browser.setTimeout({ script: 180000 });
+  h = helpers(app.browser);
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+/** Presses Tab until the focus is on the wanted control (a test id, or a text), at most `limit` times. */
+async function tabTo(wanted, { limit = 90, shift = false } = {}) {
+  const matches = (f) => (wanted.testid ? f.testid === wanted.testid : f.text === wanted.text);
+  for (let i = 0; i < limit; i += 1) {
+    await app.browser.keys(shift ? ['Shift', 'Tab'] : ['Tab']);
+    const focused = await h.focused();
+    if (matches(focused)) {
+      assert.equal(focused.visible, true, `focused but not visible: ${JSON.stringify(wanted)}`);
+      return;
+    }
   }
+  assert.fail(`Tab never reached ${JSON.stringify(wanted)} (now on ${JSON.stringify(await h.focused())})`);
 }
 
-const MODULE_IDS = ['module1', 'module2', 'module3', 'module4', 'module5'];
+const expectFocus = async (check, message) => {
+  await app.browser.waitUntil(async () => check(await h.focused()), {
+    timeout: 10000,
+    timeoutMsg: `${message} (focus on ${JSON.stringify(await h.focused())})`,
+  });
+};
+
+const shot = async (name) => {
+  await h.settle();
+  await app.screenshot(path.join(artifacts, `a11y-${name}.png`));
+};
 
 describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
-  let app;
-  let h;
-
-  before(async () => {
-    app = await startApp(WIDE);
-    h = helpers(app.browser);
-  });
-
-  after(async () => {
-    await app?.stop();
-  });
-
   test('setup assistant, both steps', async () => {
-    await h.waitFor('champ-pin');
+    await app.browser.setWindowSize(WIDE.width, WIDE.height);
+    await emptyStorage(app.browser);
     await checkEverywhere(app, 'assistant');
     await h.click('bouton-creer-proprietaire');
     await h.waitFor('erreur-assistant');
@@ -117,15 +140,15 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
   });
 
   test('dashboard, before and after the samples', async () => {
+    await freshProfile(app.browser, OWNER);
     await checkEverywhere(app, 'tableau de bord vide');
     await h.click('charger-exemples-accueil');
     await app.browser.waitUntil(async () => (await (await h.tid('kpi-total-fiches')).getText()) === '10', { timeout: 15000 });
     await checkEverywhere(app, 'tableau de bord');
   });
 
-  beforeEach(() => closeLayers(app.browser));
-
   test('each module: list, record sheet, form, delete confirmation', async () => {
+    await freshProfile(app.browser, { ...OWNER, samples: true });
     for (const id of MODULE_IDS) {
       await h.click(`nav-${id}`);
       await h.waitFor(`liste-${id}`);
@@ -157,6 +180,7 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
   });
 
   test('the date calendar, the document viewer and the phone menus', async () => {
+    await freshProfile(app.browser, { ...OWNER, samples: true });
     await h.click('nav-module1');
     await h.waitFor('liste-module1');
     await h.click('ajouter-module1');
@@ -193,6 +217,7 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
   });
 
   test('journal, team, settings, training, help, about and update centre', async () => {
+    await freshProfile(app.browser, OWNER);
     for (const [open, screen] of [
       ['nav-journal', 'ecran-journal'],
       ['nav-equipe', 'ecran-equipe'],
@@ -212,6 +237,7 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
   });
 
   test('unlock screen, and after a wrong PIN', async () => {
+    await freshProfile(app.browser, OWNER);
     await h.click('bouton-verrouiller');
     await h.waitFor('ecran-connexion');
     await checkEverywhere(app, 'déverrouillage');
@@ -222,32 +248,69 @@ describe('WCAG A/AA on every screen, light and dark, desktop and phone', () => {
   });
 });
 
-describe('keyboard only, the main path', () => {
-  let app;
-  let h;
+describe('the conflict dialog', () => {
+  /**
+   * Imports, from the team screen, a package holding a sample consultation changed elsewhere at
+   * the same version: the merge queues a conflict and the dialog opens. The import control has
+   * the focus first, as when a person chose the file with the keyboard.
+   */
+  async function raiseConflict() {
+    await freshProfile(app.browser, { ...OWNER, samples: true });
+    await h.click('nav-equipe');
+    await h.waitFor('bloc-paquets-sync');
+    const sample = (await h.readStore('consultations_soins')).find((r) => r.id === 'ex-module1-1');
+    const elsewhere = { ...sample, motif_acte: 'Injection / Perfusion', soignant_nom: 'IDE Clarisse Moukouri' };
+    const packageText = JSON.stringify({
+      version_format: 1,
+      genere_le: new Date().toISOString(),
+      tables: { consultations_soins: [elsewhere] },
+      tombstones: [],
+    });
+    await tabTo({ testid: 'input-importer-paquet-sync' });
+    await app.browser.execute((content) => {
+      const input = document.querySelector('[data-testid="input-importer-paquet-sync"]');
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([content], 'paquet.json', { type: 'application/json' }));
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    }, packageText);
+    await h.waitFor('modal-conflits-sync');
+    return sample;
+  }
 
-  before(async () => {
-    app = await startApp(WIDE);
-    h = helpers(app.browser);
-  });
+  const focusInDialog = () =>
+    app.browser.execute(() => document.activeElement?.closest('[data-testid="modal-conflits-sync"]') !== null);
 
-  after(async () => {
-    await app?.stop();
-  });
-
-  /** Presses Tab until the focus is on the wanted control (a test id, or a text), at most `limit` times. */
-  async function tabTo(wanted, { limit = 90, shift = false } = {}) {
-    const matches = (f) => (wanted.testid ? f.testid === wanted.testid : f.text === wanted.text);
-    for (let i = 0; i < limit; i += 1) {
-      await app.browser.keys(shift ? ['Shift', 'Tab'] : ['Tab']);
-      const focused = await h.focused();
-      if (matches(focused)) {
-        assert.equal(focused.visible, true, `focused but not visible: ${JSON.stringify(wanted)}`);
-        return;
+  test('breaks no WCAG rule in either theme or width', async () => {
+    await raiseConflict();
+    await checkEverywhere(app, 'conflit');
+    for (const [width, size] of [['large', WIDE], ['400', PHONE]]) {
+      await app.browser.setWindowSize(size.width, size.height);
+      for (const shade of ['clair', 'sombre']) {
+        await setTheme(app.browser, shade);
+        await shot(`conflit-${width}-${shade}`);
       }
     }
-    assert.fail(`Tab never reached ${JSON.stringify(wanted)} (now on ${JSON.stringify(await h.focused())})`);
-  }
+  });
+
+  test('holds the focus, closes on Escape keeping the local version, and gives the focus back', async () => {
+    const sample = await raiseConflict();
+    await expectFocus(() => focusInDialog(), 'the dialog takes the focus');
+    for (const shift of [false, true]) {
+      for (let i = 0; i < 8; i += 1) {
+        await app.browser.keys(shift ? ['Shift', 'Tab'] : ['Tab']);
+        assert.equal(await focusInDialog(), true, `Tab ${i + 1}${shift ? ' backwards' : ''} left the dialog`);
+      }
+    }
+    await app.browser.keys('Escape');
+    await (await h.tid('modal-conflits-sync')).waitForExist({ reverse: true, timeout: 5000 });
+    await expectFocus((f) => f.testid === 'input-importer-paquet-sync', 'Escape gives the focus back to the import control');
+    const kept = (await h.readStore('consultations_soins')).find((r) => r.id === sample.id);
+    assert.deepEqual([kept.motif_acte, kept.version_enregistrement], [sample.motif_acte, sample.version_enregistrement]);
+  });
+});
+
+describe('keyboard only', () => {
   const typeKeys = (text) => app.browser.keys(text.split(''));
   /** One digit at a time, each seen by the page before the next: a busy page must not lose one. */
   const typePin = async (pin) => {
@@ -259,19 +322,10 @@ describe('keyboard only, the main path', () => {
       });
     }
   };
-  const expectFocus = async (check, message) => {
-    await app.browser.waitUntil(async () => check(await h.focused()), {
-      timeout: 10000,
-      timeoutMsg: `${message} (focus on ${JSON.stringify(await h.focused())})`,
-    });
-  };
-  const shot = async (name) => {
-    await h.settle();
-    await app.screenshot(path.join(artifacts, `a11y-${name}.png`));
-  };
 
   test('assistant → module → create → save → open → delete → lock → unlock', async () => {
-    await h.waitFor('champ-pin');
+    await app.browser.setWindowSize(WIDE.width, WIDE.height);
+    await emptyStorage(app.browser);
     await tabTo({ testid: 'champ-pin' });
     await typeKeys(PIN);
     await tabTo({ testid: 'bouton-etape-structure' });
@@ -355,12 +409,7 @@ describe('keyboard only, the main path', () => {
   });
 
   test('at 400 px, the "Plus" drawer holds the focus and gives it back, rows stay above the bottom bar', async () => {
-    await closeLayers(app.browser);
-    await h.click('nav-accueil');
-    await h.click('charger-exemples-accueil');
-    await app.browser.waitUntil(async () => (await (await h.tid('kpi-total-fiches')).getText()) === '10', { timeout: 15000 });
-    await app.browser.setWindowSize(PHONE.width, PHONE.height);
-    await setTheme(app.browser, 'clair');
+    await freshProfile(app.browser, { ...OWNER, samples: true, size: PHONE });
     await tabTo({ testid: 'btn-nav-plus' });
     await app.browser.keys('Enter');
     await h.waitFor('drawer-plus');

@@ -140,29 +140,16 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('a large logo is stored scaled down; a file that is not an image changes nothing', async () => {
-    const pick = (kind) =>
-      app.browser.executeAsync((type, done) => {
-        const input = document.querySelector('[data-testid="input-importer-logo"]');
-        const hand = (blob, name) => {
-          const transfer = new DataTransfer();
-          transfer.items.add(new File([blob], name, { type: blob.type }));
-          input.files = transfer.files;
-          input.dispatchEvent(new Event('change', { bubbles: true }));
-          done(true);
-        };
-        if (type === 'texte') return hand(new Blob(['pas une image'], { type: 'image/png' }), 'faux.png');
-        const canvas = document.createElement('canvas');
-        canvas.width = 4000;
-        canvas.height = 3000;
-        const context = canvas.getContext('2d');
-        context.fillStyle = '#1d3f91';
-        context.fillRect(0, 0, 4000, 3000);
-        canvas.toBlob((blob) => hand(blob, 'photo.png'), 'image/png');
-      }, kind);
-    await pick('texte');
+    await app.browser.execute(() => {
+      const input = document.querySelector('[data-testid="input-importer-logo"]');
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Blob(['pas une image'])], 'faux.png', { type: 'image/png' }));
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
     await app.browser.waitUntil(async () => (await h.tid('message-parametres')).isExisting());
     assert.equal(await h.message(), 'Impossible de charger ce fichier image.');
-    await pick('photo');
+    await h.chooseDrawnImage('input-importer-logo', { width: 4000, height: 3000, name: 'photo.png' });
     await app.browser.waitUntil(async () => (await h.message()) === 'Visuel importé et activé pour vos documents A4.', { timeout: 20000 });
     const [profile] = (await h.rows('parametres')).filter((r) => r.cle === 'structure');
     assert.equal(profile.valeur.afficherLogo, true);

@@ -1,24 +1,65 @@
 // Documents in the real desktop window: PDFs written through the host and
 // read back with poppler and qpdf, the print page, the A4 viewer, CSV export
-// and import, and the audit journal screen.
+// and import, and the audit journal screen. Each test starts from an empty
+// profile with the samples and only what else it names.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { freshProfile, storeRecords, WIDE } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
 const HOSTILE = '<img src=x onerror=window.__pwned=1></td><script>window.__pwned=2</script>';
 const LONG_NOTE = Array.from({ length: 30 }, (_, i) => `mot${String(i).padStart(2, '0')}abc`).join(' ').padEnd(300, '.');
+const USER = 'infirmier.chef';
+const SOINS = 'consultations_soins';
 
 let app;
 let browser;
 let printFolder;
 
-const { tid: byTestId, text, click, typeInto, waitText } = ui(() => browser);
+const steps = ui(() => browser);
+const { tid: byTestId, text, click, typeInto, waitText } = steps;
+
+/** The consultation whose text holds markup and a 300-character note, as the page stores it. */
+function hostileConsultation() {
+  const instant = new Date().toISOString();
+  return {
+    id: 'consultation-piegee',
+    op_uuid: 'op-consultation-piegee',
+    code_soin: 'CON-2611-0001',
+    date_soin: '02/11/2026',
+    patient_nom: HOSTILE,
+    age_patient: 30,
+    motif_acte: 'Consultation paludisme',
+    soignant_nom: 'IDE Kala',
+    montant_attendu: 3500,
+    montant_verse: 2000,
+    reste_a_payer: 1500,
+    statut: 'Traité',
+    observations: LONG_NOTE,
+    est_formation: false,
+    cree_le: instant,
+    modifie_le: instant,
+    version_enregistrement: 1,
+  };
+}
+
+/**
+ * An empty profile with the samples; when asked, a drawn logo imported in the settings,
+ * the hostile consultation, and the window at `size`. Ends on the dashboard.
+ */
+async function start({ logo = false, hostile = false, size = WIDE } = {}) {
+  await freshProfile(browser, { identifiant: USER, pin: '482916', samples: true });
+  if (logo) await importLogo();
+  if (hostile) await storeRecords(browser, SOINS, [hostileConsultation()]);
+  if (size !== WIDE) await browser.setWindowSize(size.width, size.height);
+}
 
 function pdfInfo(file) {
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
@@ -39,7 +80,7 @@ async function render(file, name) {
 /** Saves the open viewer's document and answers the written file's path. */
 async function saveFromViewer() {
   await click('apercu-telecharger-pdf');
-  const status = await waitText('doc-statut', /Fichier enregistré dans : .*\.pdf/);
+  const status = await waitText('doc-statut', /Fichier enregistré dans : .*\.pdf/, 60000);
   return status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
 }
 
@@ -62,16 +103,32 @@ async function openSheetOf(moduleId, label) {
   throw new Error(`no row shows ${label}`);
 }
 
+/** Appends `count` entries sealed here, with Node's SHA-256, after the journal's last one. */
+async function appendJournalEntries(count) {
+  const entries = (await steps.readStore('journal')).sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
+  let previous = entries.at(-1);
+  const added = [];
+  for (let i = 0; i < count; i += 1) {
+    const fields = {
+      hash_precedent: previous.hash_courant,
+      horodatage: new Date(Date.parse(previous.horodatage) + 1).toISOString(),
+      utilisateur: USER,
+      action: 'CREATION',
+      cible: `${SOINS}:essai-${i}`,
+      details: `code_soin=IMP-${i}`,
+    };
+    const chained = `${fields.hash_precedent}|${fields.horodatage}|${fields.utilisateur}|${fields.action}|${fields.cible}|${fields.details}`;
+    previous = { id: `entree-${i}`, ...fields, hash_courant: createHash('sha256').update(chained, 'utf8').digest('hex') };
+    added.push(previous);
+  }
+  await storeRecords(browser, 'journal', added);
+  return entries.length + count;
+}
+
 before(async () => {
   printFolder = await mkdtemp(path.join(tmpdir(), 'kuvela-impressions-'));
-  app = await startApp({ width: 1280, height: 900, args: ['--dossier-impression', printFolder] });
+  app = await startApp({ ...WIDE, args: ['--dossier-impression', printFolder] });
   browser = app.browser;
-  await typeInto('champ-identifiant', 'infirmier.chef');
-  await typeInto('champ-pin', '482916');
-  await click('bouton-creer-proprietaire');
-  await click('charger-exemples-accueil');
-  await browser.waitUntil(async () => (await text('kpi-total-fiches')) !== '0', { timeout: 10000 });
-  await importLogo();
 });
 
 /** The viewer's sheet holds the profile logo, decoded, so a screenshot shows it. */
@@ -91,24 +148,7 @@ async function assertSheetLogo() {
 async function importLogo() {
   await click('bouton-parametres');
   await (await byTestId('ecran-parametres')).waitForDisplayed();
-  await browser.executeAsync((done) => {
-    const canvas = document.createElement('canvas');
-    canvas.width = 220;
-    canvas.height = 100;
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#e8a808';
-    context.fillRect(0, 0, 220, 100);
-    context.fillStyle = '#1d3f91';
-    context.fillRect(20, 20, 180, 60);
-    canvas.toBlob((blob) => {
-      const input = document.querySelector('[data-testid="input-importer-logo"]');
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([blob], 'logo.png', { type: 'image/png' }));
-      input.files = transfer.files;
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-      done(true);
-    }, 'image/png');
-  });
+  await steps.chooseDrawnImage('input-importer-logo', { width: 220, height: 100, name: 'logo.png' });
   await waitText('message-parametres', /Visuel importé et activé/);
   await click('nav-accueil');
 }
@@ -120,6 +160,7 @@ after(async () => {
 
 describe('documents in the desktop window', () => {
   it('saves the synthesis report in portrait with its totals', async () => {
+    await start();
     await click('btn-pdf-synthese-accueil');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     const file = await saveFromViewer();
@@ -133,6 +174,7 @@ describe('documents in the desktop window', () => {
   });
 
   it('records a consultation whose text holds markup and a long note', async () => {
+    await start();
     await openModule('module1');
     await click('ajouter-module1');
     await typeInto('champ-patient_nom', HOSTILE);
@@ -143,9 +185,14 @@ describe('documents in the desktop window', () => {
     await typeInto('champ-observations', LONG_NOTE);
     await click('bouton-enregistrer');
     await waitText('message-info-module', /Enregistrement créé/);
+    const created = (await steps.readStore(SOINS)).filter((r) => r.est_exemple !== true);
+    assert.deepEqual(created.map((r) => [r.patient_nom, r.observations]), [[HOSTILE, LONG_NOTE]]);
+    assert.equal(await browser.execute(() => window.__pwned), null);
   });
 
   it('previews the list: zoom limits, orientation stored for lists, both PDFs', async () => {
+    await start({ logo: true, hostile: true });
+    await openModule('module1');
     await click('apercu-module1');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     assert.equal(await (await byTestId('visualiseur-a4-interne')).getAttribute('data-pdf-source'), 'a4-proportionnel');
@@ -181,6 +228,9 @@ describe('documents in the desktop window', () => {
   });
 
   it('keeps a 300-character note whole on the record sheet, and prints the sheet as text', async () => {
+    await start({ hostile: true });
+    for (const name of await readdir(printFolder)) await rm(path.join(printFolder, name), { force: true });
+    await openModule('module1');
     await openSheetOf('module1', 'onerror');
     await click('pdf-module1');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
@@ -211,6 +261,7 @@ describe('documents in the desktop window', () => {
   });
 
   it('states the cash movement of 22000 in words on its sheet', async () => {
+    await start();
     await openModule('module5');
     await openSheetOf('module5', 'CAI-CSC-02');
     await click('pdf-module5');
@@ -224,6 +275,8 @@ describe('documents in the desktop window', () => {
   });
 
   it('saves the blank paper form in landscape', async () => {
+    await start();
+    await openModule('module5');
     await click('fiche-vierge-module5');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     const file = await saveFromViewer();
@@ -235,6 +288,7 @@ describe('documents in the desktop window', () => {
   });
 
   it('exports the list as CSV and imports it back as new records', async () => {
+    await start({ hostile: true });
     await openModule('module1');
     await click('csv-export-module1');
     const message = await waitText('message-info-module', /3 ligne\(s\) CSV exportée\(s\)/);
@@ -250,25 +304,19 @@ describe('documents in the desktop window', () => {
     await writeFile(bulk, [lines[0], ...rows].join('\r\n'));
     await (await byTestId('csv-fichier-module1')).addValue(bulk);
     await waitText('message-info-module', /90 ligne\(s\) importée\(s\) depuis le fichier CSV\./, 60000);
-    const stored = await browser.executeAsync((done) => {
-      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
-      request.onsuccess = () => {
-        const all = request.result.transaction('consultations_soins').objectStore('consultations_soins').getAll();
-        all.onsuccess = () => setTimeout(() => done(all.result.map((r) => r.code_soin)), 0);
-      };
-    });
+    const stored = (await steps.readStore(SOINS)).map((r) => r.code_soin);
     assert.equal(stored.length, 93);
     assert.equal(stored.filter((code) => /^IMP-\d+$/.test(code)).length, 90);
   });
 
   it('shows 80 journal entries, checks the whole chain and saves the statement', async () => {
+    await start();
+    const total = await appendJournalEntries(90);
     await click('nav-journal');
     await (await byTestId('ecran-journal')).waitForDisplayed();
     await browser.waitUntil(async () => (await browser.$$('[data-testid="btn-copier-hash-journal"]')).length === 80, { timeout: 10000 });
     await click('btn-verifier-journal');
-    const result = await waitText('resultat-journal', /Chaîne SHA-256 intacte \(\d+ entrées\)\./);
-    const total = Number(result.match(/\((\d+) entrées/)[1]);
-    assert.ok(total > 80, `total ${total}`);
+    await waitText('resultat-journal', `Chaîne SHA-256 intacte (${total} entrées).`);
     await app.screenshot(`${ARTIFACTS}doc-ecran-journal.png`);
     await click('btn-pdf-journal');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
@@ -283,15 +331,13 @@ describe('documents in the desktop window', () => {
   });
 
   it('shows the viewer on a 400 px window', async () => {
-    await click('nav-accueil');
-    await browser.setWindowSize(400, 800);
+    await start({ logo: true, size: { width: 400, height: 800 } });
     await click('btn-pdf-synthese-accueil');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     assert.notEqual(await text('doc-zoom-pct'), '100 %');
     await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-400.png`);
     await closeViewer();
-    await browser.setWindowSize(1280, 900);
   });
 });
 

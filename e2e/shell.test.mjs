@@ -1,15 +1,21 @@
 // The application shell in the real desktop window: first start, owner creation,
-// session lock and unlock, theme, phone layout and the back chain.
+// session lock and unlock, theme, phone layout and the back chain. Each test starts
+// from an empty profile in the suite's one window.
 import assert from 'node:assert/strict';
+import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { emptyStorage, freshProfile } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 const PIN = '482915';
 const START_REASON = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
+const WINDOW = { width: 1366, height: 768 };
+const PHONE = { width: 400, height: 760 };
+const OWNER = { pin: PIN, structure: 'CSI Moungali', signataire: 'Awa Mabiala', size: WINDOW };
 
 function helpers(browser) {
   const steps = ui(() => browser);
@@ -37,17 +43,19 @@ describe('application shell in the desktop window', () => {
   let home;
 
   before(async () => {
-    app = await startApp({ width: 1366, height: 768, keepHome: true });
+    app = await startApp({ ...WINDOW, keepHome: true });
     home = app.home;
   });
 
   after(async () => {
     await app?.stop();
+    if (home) await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   test('first start shows the assistant; creating the owner opens the dashboard and writes INITIALISATION', async () => {
     const h = helpers(app.browser);
-    await h.waitFor('champ-identifiant');
+    await app.browser.setWindowSize(WINDOW.width, WINDOW.height);
+    await emptyStorage(app.browser);
     assert.equal(await (await h.tid('champ-identifiant')).getValue(), 'proprietaire');
     await h.click('bouton-creer-proprietaire');
     assert.equal(await h.text('erreur-assistant'), 'Le code PIN doit comporter exactement 6 chiffres.');
@@ -72,6 +80,8 @@ describe('application shell in the desktop window', () => {
 
   test('sample records are counted and the sample button goes away', async () => {
     const h = helpers(app.browser);
+    await freshProfile(app.browser, OWNER);
+    await app.browser.waitUntil(async () => (await h.text('kpi-total-fiches')) === '0', { timeout: 10000 });
     await h.click('charger-exemples-accueil');
     await app.browser.waitUntil(async () => (await h.text('kpi-total-fiches')) === '10', { timeout: 10000 });
     assert.equal(await h.text('compte-module3'), '2');
@@ -82,6 +92,7 @@ describe('application shell in the desktop window', () => {
 
   test('a reload keeps the session unlocked', async () => {
     const h = helpers(app.browser);
+    await freshProfile(app.browser, OWNER);
     await app.browser.refresh();
     await h.waitFor('ecran-accueil');
     assert.equal(await (await h.tid('ecran-connexion')).isExisting(), false);
@@ -89,6 +100,7 @@ describe('application shell in the desktop window', () => {
 
   test('the dark theme survives lock and unlock', async () => {
     const h = helpers(app.browser);
+    await freshProfile(app.browser, { ...OWNER, samples: true });
     await h.click('bouton-theme');
     assert.equal(await h.theme(), 'sombre');
     await h.settle();
@@ -105,7 +117,7 @@ describe('application shell in the desktop window', () => {
 
   test('at 400 px wide the bottom navigation shows the first three modules and "Plus"', async () => {
     const h = helpers(app.browser);
-    await app.browser.setWindowSize(400, 760);
+    await freshProfile(app.browser, { ...OWNER, samples: true, theme: 'sombre', size: PHONE });
     await app.browser.waitUntil(() => h.visible('barre-navigation-bas'), { timeout: 5000 });
     const labels = await app.browser.execute(() =>
       [...document.querySelectorAll('[data-testid="barre-navigation-bas"] button')].map((b) => b.textContent.trim()),
@@ -129,6 +141,7 @@ describe('application shell in the desktop window', () => {
 
   test('back requests close the drawer first, then follow the history, then stop at home', async () => {
     const h = helpers(app.browser);
+    await freshProfile(app.browser, { ...OWNER, size: PHONE });
     await h.click('bnav-module1');
     await h.waitFor('module-module1');
     await h.click('btn-nav-plus');
@@ -189,8 +202,9 @@ describe('application shell in the desktop window', () => {
   });
 
   test('a restart opens the unlock screen; a wrong PIN is refused and emptied, the right one unlocks', async () => {
+    await freshProfile(app.browser, { ...OWNER, samples: true });
     await app.stop();
-    app = await startApp({ width: 1366, height: 768, home });
+    app = await startApp({ ...WINDOW, home, keepHome: true });
     const h = helpers(app.browser);
     await h.waitFor('ecran-connexion');
     assert.equal(await (await app.browser.$('.kuvela-unlock-reason')).getText(), START_REASON);
@@ -210,6 +224,7 @@ describe('application shell in the desktop window', () => {
 
   test('repeated wrong PINs impose a growing wait, after which the right PIN still unlocks', async () => {
     const h = helpers(app.browser);
+    await freshProfile(app.browser, OWNER);
     await h.click('bouton-verrouiller');
     await h.waitFor('ecran-connexion');
     // The page records every state of the wait as it renders it, so a slow window cannot

@@ -1,10 +1,12 @@
 // Practice mode, evaluations, certificates, the diploma, help and about in the real desktop
-// window: practice records stay apart, and the titles come out as real PDF files.
+// window: practice records stay apart, and the titles come out as real PDF files. Each test
+// starts from an empty profile of the learner, holding at most one practice record.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { freshProfile, storeRecords, WIDE } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
@@ -53,15 +55,35 @@ async function passQuiz(moduleId, rightCount = 5) {
   await (await byTestId('quiz-formation')).waitForExist({ reverse: true });
 }
 
+/** A practice consultation as training mode stores it. */
+const PRACTICE_RECORD = {
+  id: 'entrainement-1',
+  op_uuid: 'op-entrainement-1',
+  code_soin: 'CON-2611-0001',
+  date_soin: '02/11/2026',
+  patient_nom: 'Patient fictif',
+  age_patient: 30,
+  motif_acte: 'Consultation paludisme',
+  soignant_nom: 'IDE Stagiaire',
+  montant_attendu: 3000,
+  montant_verse: 3000,
+  reste_a_payer: 0,
+  statut: 'Traité',
+  est_formation: true,
+  cree_le: '2026-11-02T08:00:00.000Z',
+  modifie_le: '2026-11-02T08:00:00.000Z',
+  version_enregistrement: 1,
+};
+
+/** An empty profile of the learner, with one practice consultation when asked; ends on the dashboard. */
+async function start({ practice = false } = {}) {
+  await freshProfile(browser, { identifiant: 'awa.loemba', pin: '482916', signataire: LEARNER });
+  if (practice) await storeRecords(browser, 'consultations_soins', [PRACTICE_RECORD]);
+}
+
 before(async () => {
-  app = await startApp({ width: 1280, height: 900 });
+  app = await startApp(WIDE);
   browser = app.browser;
-  await typeInto('champ-identifiant', 'awa.loemba');
-  await typeInto('champ-pin', '482916');
-  await click('bouton-etape-structure');
-  await typeInto('champ-signataire-nom', LEARNER);
-  await click('bouton-creer-proprietaire');
-  await (await byTestId('ecran-accueil')).waitForDisplayed();
 });
 
 after(async () => {
@@ -70,6 +92,7 @@ after(async () => {
 
 describe('practice mode', () => {
   it('keeps a practice consultation apart from the real records, the journal and the dashboard', async () => {
+    await start();
     const before = await dashboardFigures();
     const entries = await journalLength();
 
@@ -101,6 +124,7 @@ describe('practice mode', () => {
   });
 
   it('switches on from a new record form and shows the practice records again', async () => {
+    await start({ practice: true });
     await click('nav-module1');
     await (await byTestId('module-module1')).waitForDisplayed();
     await click('ajouter-module1');
@@ -115,6 +139,7 @@ describe('practice mode', () => {
 
 describe('evaluations and titles', () => {
   it('marks a failed attempt, then passes and saves the certificate as a PDF', async () => {
+    await start({ practice: true });
     await click('nav-formation');
     await (await byTestId('ecran-formation')).waitForDisplayed();
     // The practice figures are read after the screen shows.
@@ -154,6 +179,9 @@ describe('evaluations and titles', () => {
   });
 
   it('saves the subject of an evaluation', async () => {
+    await start();
+    await click('nav-formation');
+    await (await byTestId('ecran-formation')).waitForDisplayed();
     await click('sujet-pdf-module2');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     const file = await saveFromViewer();
@@ -163,8 +191,11 @@ describe('evaluations and titles', () => {
   });
 
   it('offers the diploma once the five modules are passed', async () => {
-    assert.equal(await shown('ouvrir-diplome-officiel'), false);
-    for (const id of MODULE_IDS.slice(1)) {
+    await start();
+    await click('nav-formation');
+    await (await byTestId('ecran-formation')).waitForDisplayed();
+    for (const id of MODULE_IDS) {
+      assert.equal(await shown('ouvrir-diplome-officiel'), false, `the diploma is offered before ${id} is passed`);
       await passQuiz(id);
       await waitForText('message-formation', 'Évaluation réussie');
     }
@@ -187,6 +218,7 @@ describe('evaluations and titles', () => {
 
 describe('help and about', () => {
   it('prints the guide from the help screen', async () => {
+    await start();
     await click('nav-aide');
     await (await byTestId('ecran-aide')).waitForDisplayed();
     await app.screenshot(`${ARTIFACTS}help-wide.png`);
@@ -206,6 +238,7 @@ describe('help and about', () => {
   });
 
   it('shows the version and the publisher', async () => {
+    await start();
     await click('nav-apropos');
     await (await byTestId('ecran-apropos')).waitForDisplayed();
     assert.equal(await text('apropos-version'), 'Version publique 2.1.0');
@@ -216,6 +249,7 @@ describe('help and about', () => {
   });
 
   it('draws the three screens in the dark theme', async () => {
+    await start();
     await click('bouton-theme');
     for (const [place, screenId] of [['nav-formation', 'ecran-formation'], ['nav-aide', 'ecran-aide'], ['nav-apropos', 'ecran-apropos']]) {
       await click(place);

@@ -12,12 +12,14 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { freshProfile } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const artifacts = path.join(here, 'artifacts');
 const repository = path.resolve(here, '..');
 const PIN = '482915';
+const WINDOW = { width: 1366, height: 900 };
 const PACKAGE_PATH = '/telechargements/kuvela-centre-soins_2.2.0_amd64.deb';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -64,7 +66,11 @@ function recordingOpener(folder) {
   const script = path.join(bin, 'xdg-open');
   writeFileSync(script, `#!/bin/sh\nprintf '%s %s\\n' "$(sha256sum < "$1" | cut -d' ' -f1)" "$1" >> '${log}'\n`);
   chmodSync(script, 0o755);
-  return { bin, handedOver: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n') : []) };
+  return {
+    bin,
+    handedOver: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n') : []),
+    forget: () => rmSync(log, { force: true }),
+  };
 }
 
 describe('signed updates in the desktop window', () => {
@@ -106,22 +112,38 @@ describe('signed updates in the desktop window', () => {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     opener = recordingOpener(scratch);
     app = await startApp({
-      width: 1366,
-      height: 900,
+      ...WINDOW,
       env: {
         PATH: `${opener.bin}:${process.env.PATH}`,
         KUVELA_AUTOMATION_PUBLISHER: `127.0.0.1:${server.address().port}`,
         KUVELA_AUTOMATION_AUTHORITY: path.join(scratch, 'ca/ca.pem'),
       },
     });
-    await (await tid('champ-pin')).waitForExist({ timeout: 20000 });
-    await (await tid('champ-pin')).setValue(PIN);
-    await click('bouton-etape-structure');
-    await (await tid('champ-nom-structure')).setValue('CSI Moungali');
-    await click('bouton-creer-proprietaire');
-    await (await tid('ecran-accueil')).waitForExist({ timeout: 20000 });
-    await click('charger-exemples-accueil');
   });
+
+  /**
+   * An empty profile with the samples on the update centre, the publisher serving the
+   * genuine package, no installer received and nothing handed over yet.
+   */
+  async function start() {
+    served = installer;
+    rmSync(updatesFolder(), { recursive: true, force: true });
+    opener.forget();
+    await freshProfile(app.browser, { pin: PIN, structure: 'CSI Moungali', samples: true, size: WINDOW });
+    // WebDriver controls the page: only then may it add its own publisher key.
+    await app.browser.execute((key) => {
+      window.__KUVELA_AUTOMATION_UPDATE_KEYS__ = [key];
+    }, publicKey);
+    await click('nav-mises-a-jour');
+    assert.equal(await textOf('maj-version-actuelle'), '2.1.0');
+  }
+
+  async function checkForUpdate() {
+    await click('btn-verifier-mises-a-jour');
+    await app.browser.waitUntil(async () => (await textOf('statut-verification-maj')).startsWith('Nouvelle version'), {
+      timeout: 30000,
+    });
+  }
 
   after(async () => {
     await app?.stop();
@@ -130,18 +152,10 @@ describe('signed updates in the desktop window', () => {
   });
 
   test('a signed newer version is verified, copied first, downloaded, checked and handed over', async () => {
-    // WebDriver controls the page: only then may it add its own publisher key.
-    await app.browser.execute((key) => {
-      window.__KUVELA_AUTOMATION_UPDATE_KEYS__ = [key];
-    }, publicKey);
-    await click('nav-mises-a-jour');
-    assert.equal(await textOf('maj-version-actuelle'), '2.1.0');
+    await start();
     await settle();
     await app.screenshot(path.join(artifacts, 'maj-large-clair.png'));
-    await click('btn-verifier-mises-a-jour');
-    await app.browser.waitUntil(async () => (await textOf('statut-verification-maj')).startsWith('Nouvelle version'), {
-      timeout: 30000,
-    });
+    await checkForUpdate();
     assert.match(await textOf('statut-verification-maj'), /^Nouvelle version 2\.2\.0 disponible et vérifiée\./);
     assert.match(await textOf('carte-maj-disponible'), new RegExp(`Empreinte vérifiée : ${sha256(installer).slice(0, 16)}…`));
 
@@ -171,6 +185,8 @@ describe('signed updates in the desktop window', () => {
   });
 
   test('the same package with one byte changed is deleted with a French error and never handed over', async () => {
+    await start();
+    await checkForUpdate();
     served = Buffer.from(installer);
     served[served.length - 100] ^= 0x01;
     await click('btn-installer-maj');
@@ -180,15 +196,16 @@ describe('signed updates in the desktop window', () => {
       'Échec de la mise à jour Windows : Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.',
     );
     assert.deepEqual(readdirSync(updatesFolder()), []);
-    assert.equal(opener.handedOver().length, 1);
+    assert.deepEqual(opener.handedOver(), []);
     const journal = (await storeRead('journal')).map((e) => e.action);
-    assert.equal(journal.filter((a) => a === 'SAUVEGARDE_PREVENTIVE_MAJ').length, 2);
-    assert.equal(journal.filter((a) => a === 'INSTALLATION_MAJ_VERIFIEE').length, 1);
+    assert.equal(journal.filter((a) => a === 'SAUVEGARDE_PREVENTIVE_MAJ').length, 1);
+    assert.equal(journal.filter((a) => a === 'INSTALLATION_MAJ_VERIFIEE').length, 0);
     await settle();
     await app.screenshot(path.join(artifacts, 'maj-refusee-large-clair.png'));
   });
 
   test('in both themes, wide and at 400 px, the centre fits its window', async () => {
+    await start();
     const overflow = () =>
       app.browser.execute(() => document.querySelector('[data-testid="ecran-mises-a-jour"]').scrollWidth - window.innerWidth);
     for (const theme of ['sombre', 'clair']) {

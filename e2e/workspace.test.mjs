@@ -1,13 +1,18 @@
 // The module workspace in the real desktop window: a nurse's day on the
-// consultations module, on a wide window and on a phone-sized one.
+// consultations module, on a wide window and on a phone-sized one. Each test starts
+// from an empty profile holding only the records it names.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { freshProfile, storeRecords, WIDE } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const ARTIFACTS = new URL('./artifacts/', import.meta.url).pathname;
 const M = 'module1';
+const SOINS = 'consultations_soins';
+const PHONE = { width: 400, height: 800 };
+const USER = 'infirmier.chef';
 
 let app;
 let browser;
@@ -22,6 +27,44 @@ async function messageIs(expected) {
 /** Number of rows of the displayed list. */
 const rowCount = () => steps.rowCount(M);
 
+/** A consultation as the page stores it; `n` orders the creation instants. */
+function consultation(n, fields) {
+  const instant = new Date(Date.UTC(2026, 10, 2, 8) + n * 60000).toISOString();
+  const record = {
+    id: `essai-${n}`,
+    op_uuid: `op-essai-${n}`,
+    code_soin: `CON-2611-${String(n).padStart(4, '0')}`,
+    date_soin: '02/11/2026',
+    age_patient: 30,
+    motif_acte: 'Consultation paludisme',
+    soignant_nom: 'IDE Kala',
+    montant_attendu: 3500,
+    montant_verse: 2000,
+    statut: 'Traité',
+    est_formation: false,
+    cree_le: instant,
+    modifie_le: instant,
+    version_enregistrement: 1,
+    ...fields,
+  };
+  return { ...record, reste_a_payer: Math.max(0, record.montant_attendu - record.montant_verse) };
+}
+
+const THREE_PATIENTS = [
+  consultation(1, { patient_nom: 'Awa Loemba-Ngoma' }),
+  consultation(2, { patient_nom: 'Bienvenu Itoua', statut: 'Référé hôpital' }),
+  consultation(3, { patient_nom: 'Grâce Mabiala', montant_verse: 500, statut: 'Observation jour' }),
+];
+
+/** An empty profile holding only `records`, the consultations list open at `size`. */
+async function start({ records = [], size = WIDE } = {}) {
+  await freshProfile(browser, { identifiant: USER, pin: '482916' });
+  if (records.length > 0) await storeRecords(browser, SOINS, records);
+  await click(`nav-${M}`);
+  await (await byTestId(`module-${M}`)).waitForDisplayed();
+  if (size !== WIDE) await browser.setWindowSize(size.width, size.height);
+}
+
 async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2000', statut }) {
   await click(`ajouter-${M}`);
   await typeInto('champ-patient_nom', patient);
@@ -32,17 +75,22 @@ async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2
   if (statut) await (await byTestId('champ-statut')).selectByVisibleText(statut);
 }
 
-/** Every journal entry, read from the page's own database. */
-const journalEntries = () => steps.readStore('journal');
+/** The journal in chain order, each seal checked with Node's own SHA-256. */
+async function checkedJournal() {
+  const entries = (await steps.readStore('journal')).sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
+  let previous = '0'.repeat(64);
+  for (const e of entries) {
+    assert.equal(e.hash_precedent, previous);
+    const chained = `${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`;
+    assert.equal(createHash('sha256').update(chained, 'utf8').digest('hex'), e.hash_courant);
+    previous = e.hash_courant;
+  }
+  return entries;
+}
 
 before(async () => {
-  app = await startApp({ width: 1280, height: 900 });
+  app = await startApp(WIDE);
   browser = app.browser;
-  await typeInto('champ-identifiant', 'infirmier.chef');
-  await typeInto('champ-pin', '482916');
-  await click('bouton-creer-proprietaire');
-  await click(`nav-${M}`);
-  await (await byTestId(`module-${M}`)).waitForDisplayed();
 });
 
 after(async () => {
@@ -51,6 +99,7 @@ after(async () => {
 
 describe('consultations on a wide window', () => {
   it('creates a consultation while the balance follows the amounts', async () => {
+    await start();
     await fillConsultation({ patient: 'Awa Loemba' });
     assert.equal(await value('champ-reste_a_payer'), '1 500 FCFA');
     assert.match(await value('champ-code_soin'), /^CON-\d{4}-\d{4}$/);
@@ -63,9 +112,14 @@ describe('consultations on a wide window', () => {
     await click('bouton-enregistrer');
     await messageIs('Enregistrement créé avec succès.');
     assert.equal(await rowCount(), 1);
+    const [stored] = await steps.readStore(SOINS);
+    assert.deepEqual([stored.patient_nom, stored.reste_a_payer, stored.version_enregistrement], ['Awa Loemba', 1500, 1]);
+    const creation = (await checkedJournal()).at(-1);
+    assert.deepEqual([creation.action, creation.utilisateur], ['CREATION', USER]);
   });
 
-  it('modifies it into version 2', async () => {
+  it('modifies a consultation into version 2', async () => {
+    await start({ records: [consultation(1, { patient_nom: 'Awa Loemba' })] });
     await click(`modifier-ligne-${M}`);
     await typeInto('champ-patient_nom', 'Awa Loemba-Ngoma');
     await browser.keys('Enter');
@@ -74,27 +128,32 @@ describe('consultations on a wide window', () => {
     assert.match(await text(`fiche-${M}`), /Version 2/);
     assert.match(await text(`fiche-${M}`), /Awa Loemba-Ngoma/);
     await click('btn-fermer-vue-module');
+    assert.equal((await checkedJournal()).at(-1).action, 'MODIFICATION');
   });
 
   it('refuses a negative age and stores nothing', async () => {
+    await start();
     await fillConsultation({ patient: 'Bienvenu Itoua', age: '-3' });
     await click('bouton-enregistrer');
     const form = await browser.$('form.kuvela-ws-form');
     await browser.waitUntil(async () => (await form.getText()).includes('Le champ « Âge (ans) » ne peut pas être négatif.'));
     assert.equal(await value('champ-patient_nom'), 'Bienvenu Itoua');
+    assert.deepEqual(await steps.readStore(SOINS), []);
     await typeInto('champ-age_patient', '41');
     await (await byTestId('champ-statut')).selectByVisibleText('Référé hôpital');
     await click('bouton-enregistrer');
     await messageIs('Enregistrement créé avec succès.');
-    assert.equal(await rowCount(), 2);
+    assert.equal(await rowCount(), 1);
   });
 
   it('keeps a half-filled new record after abandoning it', async () => {
+    await start();
     await fillConsultation({ patient: 'Grâce Mabiala', paye: '500', statut: 'Observation jour' });
     const reference = await value('champ-code_soin');
     await click('btn-retour-vue-module');
     await click('btn-abandonner-saisie');
-    await (await byTestId(`liste-${M}`)).waitForDisplayed();
+    await (await byTestId('bouton-enregistrer')).waitForExist({ reverse: true });
+    assert.deepEqual(await steps.readStore(SOINS), []);
     await click(`ajouter-${M}`);
     assert.equal(await value('champ-code_soin'), reference);
     assert.equal(await value('champ-patient_nom'), 'Grâce Mabiala');
@@ -105,12 +164,15 @@ describe('consultations on a wide window', () => {
   });
 
   it('searches without accents, filters and sorts', async () => {
+    await start({ records: THREE_PATIENTS });
+    await browser.waitUntil(async () => (await rowCount()) === 3);
     await typeInto(`recherche-${M}`, 'REFERE');
     await browser.waitUntil(async () => (await rowCount()) === 1);
     assert.match(await text(`liste-${M}`), /Bienvenu Itoua/);
     await typeInto(`recherche-${M}`, '');
     await (await byTestId(`filtre-${M}`)).selectByVisibleText('Observation jour');
     await browser.waitUntil(async () => (await rowCount()) === 1);
+    assert.match(await text(`liste-${M}`), /Grâce Mabiala/);
     await (await byTestId(`filtre-${M}`)).selectByVisibleText('Tous');
     await browser.waitUntil(async () => (await rowCount()) === 3);
     await clickText('th button', 'Montant payé');
@@ -124,7 +186,9 @@ describe('consultations on a wide window', () => {
     await app.screenshot(`${ARTIFACTS}workspace-list-wide.png`);
   });
 
-  it('deletes two selected records, one of them hidden by a filter', async () => {
+  it('deletes two selected records, one of them hidden by a filter, and journals it', async () => {
+    await start({ records: THREE_PATIENTS });
+    await browser.waitUntil(async () => (await rowCount()) === 3);
     const boxes = await browser.$$(`[data-testid="liste-${M}"] tbody input[type="checkbox"]`);
     const rows = await browser.$$(`[data-testid="liste-${M}"] tbody tr`);
     const chosen = [];
@@ -144,43 +208,18 @@ describe('consultations on a wide window', () => {
     await (await byTestId(`filtre-${M}`)).selectByVisibleText('Tous');
     await browser.waitUntil(async () => (await rowCount()) === 1);
     assert.match(await text(`liste-${M}`), /Awa Loemba-Ngoma/);
-  });
-
-  it('leaves CREATION, MODIFICATION and SUPPRESSION_GROUPEE in an intact journal', async () => {
-    const entries = (await journalEntries()).sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
-    const actions = entries.map((e) => e.action);
-    for (const action of ['CREATION', 'MODIFICATION', 'SUPPRESSION_GROUPEE']) assert.ok(actions.includes(action), action);
-    let previous = '0'.repeat(64);
-    for (const e of entries) {
-      assert.equal(e.hash_precedent, previous);
-      const chained = `${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`;
-      assert.equal(createHash('sha256').update(chained, 'utf8').digest('hex'), e.hash_courant);
-      previous = e.hash_courant;
-    }
-    const deletion = entries.find((e) => e.action === 'SUPPRESSION_GROUPEE');
-    assert.equal(deletion.details, 'nb=2');
-    assert.equal(deletion.utilisateur, 'infirmier.chef');
+    assert.deepEqual((await steps.readStore(SOINS)).map((r) => r.id), ['essai-1']);
+    const deletion = (await checkedJournal()).at(-1);
+    assert.deepEqual([deletion.action, deletion.details, deletion.utilisateur], ['SUPPRESSION_GROUPEE', 'nb=2', USER]);
   });
 });
 
 describe('a long list', () => {
   it('renders more rows as the reader scrolls until every record is reachable', async () => {
-    await browser.executeAsync((done) => {
-      const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
-      request.onsuccess = () => {
-        const tx = request.result.transaction('consultations_soins', 'readwrite');
-        for (let i = 0; i < 150; i++) {
-          const instant = new Date(Date.UTC(2025, 0, 1) + i * 60000).toISOString();
-          tx.objectStore('consultations_soins').put({
-            id: `lot-${i}`, code_soin: `LOT-${i}`, date_soin: '01/01/2025', patient_nom: `Patient ${i}`,
-            statut: 'Traité', montant_verse: 100, cree_le: instant, modifie_le: instant, version_enregistrement: 1,
-          });
-        }
-        tx.oncomplete = () => setTimeout(() => done(true), 0);
-      };
-    });
-    await click('nav-accueil');
-    await click(`nav-${M}`);
+    const lot = Array.from({ length: 150 }, (_, i) =>
+      consultation(10 + i, { id: `lot-${i}`, code_soin: `LOT-${i}`, patient_nom: `Patient ${i}`, montant_verse: 100 }),
+    );
+    await start({ records: [consultation(1, { patient_nom: 'Awa Loemba' }), ...lot] });
     await browser.waitUntil(async () => (await text(`module-${M}`)).includes('151 éléments'));
     assert.ok((await rowCount()) < 151);
     await browser.waitUntil(
@@ -206,16 +245,13 @@ describe('a long list', () => {
 });
 
 describe('consultations on a phone-sized window', () => {
-  before(async () => {
-    await browser.setWindowSize(400, 800);
-    await (await browser.$('.kuvela-ws-phone-table')).waitForExist();
-  });
-
   it('shows compact columns, a totals row and the row action sheet', async () => {
+    await start({ records: [consultation(1, { patient_nom: 'Awa Loemba' })], size: PHONE });
+    await (await browser.$('.kuvela-ws-phone-table')).waitForExist();
     const headings = await browser.execute((id) =>
       [...document.querySelectorAll(`[data-testid="liste-${id}"] thead th`)].map((th) => th.textContent.trim()),
     M);
-    assert.deepEqual(headings.filter(Boolean), ['Réf.', 'Montant ▼', 'Statut']);
+    assert.deepEqual(headings.filter(Boolean), ['Réf.', 'Montant', 'Statut']);
     const totals = await browser.execute(
       (id) => [...document.querySelectorAll(`[data-testid="ligne-totaux-${id}"] td`)].map((td) => td.textContent),
       M,
@@ -231,6 +267,7 @@ describe('consultations on a phone-sized window', () => {
   });
 
   it('lays the form out in half and full columns', async () => {
+    await start({ size: PHONE });
     await click(`ajouter-${M}`);
     const widths = await browser.execute(() => {
       const of = (cle) => document.querySelector(`[data-testid="champ-${cle}"]`).closest('.kuvela-ws-form-cell').getBoundingClientRect().width;
@@ -238,7 +275,7 @@ describe('consultations on a phone-sized window', () => {
     });
     assert.ok(widths.patient > widths.code * 1.8, JSON.stringify(widths));
     assert.equal(await (await byTestId('barre-navigation-bas')).isDisplayed(), false);
-    await browser.execute(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await steps.settle();
     await app.screenshot(`${ARTIFACTS}workspace-form-phone.png`);
     await click('btn-fermer-vue-module');
   });

@@ -76,6 +76,35 @@ export function ui(currentBrowser) {
     typeInto,
     waitText,
     clickText,
+    /**
+     * Hands a PNG drawn in the page (a gold frame around a blue block) to a file input,
+     * as a person choosing a picture would.
+     */
+    chooseDrawnImage: (id, { width, height, name = 'image.png' }) =>
+      currentBrowser().executeAsync(
+        (testId, w, h, fileName, done) => {
+          const canvas = document.createElement('canvas');
+          canvas.width = w;
+          canvas.height = h;
+          const context = canvas.getContext('2d');
+          context.fillStyle = '#e8a808';
+          context.fillRect(0, 0, w, h);
+          context.fillStyle = '#1d3f91';
+          context.fillRect(w / 11, h / 5, (w * 9) / 11, (h * 3) / 5);
+          canvas.toBlob((blob) => {
+            const input = document.querySelector(`[data-testid="${testId}"]`);
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([blob], fileName, { type: 'image/png' }));
+            input.files = transfer.files;
+            input.dispatchEvent(new Event('change', { bubbles: true }));
+            done(true);
+          }, 'image/png');
+        },
+        id,
+        width,
+        height,
+        name,
+      ),
     value: async (id) => (await tid(id)).getValue(),
     shown: async (id) => (await tid(id)).isExisting(),
     visible: async (id) => (await tid(id)).isDisplayed(),

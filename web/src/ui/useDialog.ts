@@ -16,6 +16,20 @@ export interface DialogOptions {
 /** Open dialogs, innermost last: only the innermost answers Escape and Tab. */
 const openDialogs: HTMLElement[] = [];
 
+/**
+ * The element that last took the focus. A control disabled while it works (an import
+ * button) loses the focus to the page body; a dialog opened by that work gives the focus
+ * back to the control, enabled again by then.
+ */
+let lastFocused: HTMLElement | null = null;
+document.addEventListener(
+  'focusin',
+  (event) => {
+    if (event.target instanceof HTMLElement) lastFocused = event.target;
+  },
+  true,
+);
+
 function focusables(dialog: HTMLElement): HTMLElement[] {
   const all = [...dialog.querySelectorAll<HTMLElement>(FOCUSABLE)];
   // Without a layout (nothing drawn yet) every control counts; otherwise hidden ones are skipped.
@@ -73,7 +87,8 @@ export function useDialog<T extends HTMLElement = HTMLDivElement>(options: Dialo
   useEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const active = document.activeElement;
+    const opener = active instanceof HTMLElement && active !== document.body ? active : lastFocused;
     openDialogs.push(dialog);
     const inerted = inertOutside(dialog);
     const wanted = latest.current.initialFocus ? dialog.querySelector<HTMLElement>(latest.current.initialFocus) : null;

@@ -25,6 +25,8 @@ interface RecordFormProps {
 }
 
 /** The id of the control a label points to (a date field has its own). */
+const DATE_COLUMN_MIN = '12.5rem';
+
 function controlId(field: FieldSpec): string {
   return field.type === 'date' ? field.cle : `f-${field.cle}`;
 }
@@ -104,8 +106,11 @@ export function RecordForm(props: RecordFormProps) {
     return { gridColumn: '1 / -1' };
   };
 
+  // A date column keeps room for a whole "jj/mm/aaaa" beside its calendar button.
   const rowColumns = (row: FieldSpec[]) =>
-    row.map((field) => `minmax(0, ${slots.get(field.cle)!.pourcentage}fr)`).join(' ');
+    row
+      .map((field) => `minmax(${field.type === 'date' ? DATE_COLUMN_MIN : '0'}, ${slots.get(field.cle)!.pourcentage}fr)`)
+      .join(' ');
 
   const rows: FieldSpec[][] = [];
   for (const field of module.champs) (rows[slots.get(field.cle)!.ligneIndex] ??= []).push(field);
