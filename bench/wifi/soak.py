@@ -165,6 +165,33 @@ def resident_kb(pid):
     return 0
 
 
+def resident_by_kind_kb(pid):
+    """Resident memory by kind of mapping: the main heap; thread stacks (each
+    right above its one-page guard); other anonymous memory (the threads'
+    allocator arenas and large blocks); the program and its libraries."""
+    kinds = {"main heap": 0, "thread stacks": 0, "arenas and large blocks": 0, "program and libraries": 0}
+    name, after_guard, previous_guard_end = "", False, None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5 and not fields[0].endswith(":"):
+                start, end = (int(part, 16) for part in fields[0].split("-"))
+                perms, name = fields[1], (fields[5] if len(fields) > 5 else "")
+                after_guard = previous_guard_end == start
+                previous_guard_end = end if perms == "---p" and not name and end - start == 4096 else None
+            elif fields[0] == "Rss:":
+                rss = int(fields[1])
+                if name == "[heap]":
+                    kinds["main heap"] += rss
+                elif not name and after_guard:
+                    kinds["thread stacks"] += rss
+                elif not name:
+                    kinds["arenas and large blocks"] += rss
+                else:
+                    kinds["program and libraries"] += rss
+    return kinds
+
+
 def thread_count(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
@@ -182,15 +209,18 @@ def soak(port, tokens, server_pid, owner_pull, seconds=120, connections=1000):
     for client in clients:
         client.start()
     memory = []
-    end = time.monotonic() + seconds - 4
+    kinds = [resident_by_kind_kb(server_pid)]
+    started = time.monotonic()
+    end = started + seconds - 4
     next_sample = 0
     while time.monotonic() < end:
         # The owner's page pulls the queued changes every 2 seconds.
         owner_pull()
         if time.monotonic() >= next_sample:
-            memory.append((resident_kb(server_pid), thread_count(server_pid)))
+            memory.append((resident_kb(server_pid), thread_count(server_pid), time.monotonic() - started))
             next_sample = time.monotonic() + 5
         time.sleep(2)
+    kinds.append(resident_by_kind_kb(server_pid))
     for client in clients:
         client.join()
     hostile.join()
@@ -207,9 +237,13 @@ def soak(port, tokens, server_pid, owner_pull, seconds=120, connections=1000):
                       f"p99 {_percentile(of_route, 0.99):.1f} ms ({len(of_route):,} requests)")
     print(f"  hostile connections opened: {hostile_results.get('opened', 0):,}, "
           f"closed by the server: {hostile_results.get('closed_by_server', 0):,}")
-    rss = [kb for kb, _ in memory]
+    rss = [kb for kb, _, _ in memory]
     half = len(rss) // 2
     print(f"  server memory (RSS): first {rss[0] / 1024:.1f} MB, max {max(rss) / 1024:.1f} MB, "
           f"last {rss[-1] / 1024:.1f} MB; mean of first half {statistics.mean(rss[:half] or rss) / 1024:.1f} MB, "
-          f"second half {statistics.mean(rss[half:]) / 1024:.1f} MB; threads max {max(t for _, t in memory)}")
+          f"second half {statistics.mean(rss[half:]) / 1024:.1f} MB; threads max {max(t for _, t, _ in memory)}")
+    print("  over time (s: MB, threads): " +
+          ", ".join(f"{at:.0f}: {kb / 1024:.1f}, {threads}" for kb, threads, at in memory))
+    for moment, of_kind in zip(("at the start", "at the end"), kinds):
+        print(f"  resident {moment}: " + ", ".join(f"{kind} {kb / 1024:.1f} MB" for kind, kb in of_kind.items()))
     return {"answered": len(latencies), "failed": len(failures), "p99": p99}

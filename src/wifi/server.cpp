@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/memory.hpp"
 #include "platform/socket.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/routes.hpp"
@@ -126,6 +127,9 @@ WifiResult startServer(WifiRuntime& runtime, std::int64_t port, const std::strin
     return {false, nullptr, "Configuration socket impossible : " + error};
   }
   std::string ip = announcedAddress();
+  // Connection threads each read bodies of up to 4 MiB: memory freed after
+  // a burst of them must not stay with the process.
+  platform::releaseLargeBlocksWhenFreed();
   {
     std::lock_guard lock(runtime.mutex);
     runtime.state.ip = ip;

@@ -3,18 +3,18 @@
 // byte picks the sender; every input is followed by a valid change, a
 // snapshot read and a pull, which must keep working whatever came before.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_support.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/mutations.hpp"
 #include "wifi/runtime.hpp"
-#include "wifi/sign_in.hpp"
 #include "wifi/snapshot.hpp"
 
 namespace {
 
 using kuvela::wifi::Json;
+using kuvela::wifi::fuzz::check;
 
 const char* kSnapshot = R"({"comptes":[
   {"id":"a1","identifiant":"awa","role":"gestionnaire","actif":true,"pin_hash_hex":"aa"},
@@ -23,14 +23,8 @@ const char* kSnapshot = R"({"comptes":[
  "tables":{"consultations":[{"id":"c1","version_enregistrement":3,"cree_le":"x"}],"pharmacie":[]},
  "tombstones":[{"table":"consultations","id":"c0"}]})";
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
 std::string signIn(kuvela::wifi::WifiState& state, const char* identifier) {
-  auto answer =
-      kuvela::wifi::loginRoute(state, Json{{"identifiant", identifier}, {"pin_hash_hex", "aa"}}, "f");
-  return Json::parse(answer.body)["token"];
+  return kuvela::wifi::fuzz::signIn(state, {{"identifiant", identifier}, {"pin_hash_hex", "aa"}});
 }
 
 void checkJsonAnswer(const kuvela::wifi::Response& response) {
@@ -39,18 +33,11 @@ void checkJsonAnswer(const kuvela::wifi::Response& response) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("HOME");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   kuvela::wifi::WifiRuntime runtime;
+  kuvela::wifi::fuzz::prepare(runtime, kSnapshot);
   auto& state = runtime.state;
-  state.clock = [] { return std::int64_t{1'790'000'000'000}; };
-  kuvela::wifi::applySnapshot(state, Json::parse(kSnapshot));
   const std::string tokens[] = {signIn(state, "awa"), signIn(state, "bintou"), signIn(state, "chantal")};
 
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -81,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkJsonAnswer(kuvela::wifi::snapshotRoute(state, tokens[0], "\"r1\", *"));
   checkJsonAnswer(kuvela::wifi::snapshotRoute(state, tokens[0]));
   check(!kuvela::wifi::compact(kuvela::wifi::pullMutations(runtime)).empty());
-  check(runtime.mutex.try_lock());
-  runtime.mutex.unlock();
+  kuvela::wifi::fuzz::checkLockFree(runtime);
   return 0;
 }

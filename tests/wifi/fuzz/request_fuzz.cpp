@@ -1,20 +1,21 @@
 // Feeds arbitrary bytes to the request reader and the routes, as a device on
 // the local network could. The first byte picks what the rest is: a raw
 // request cut into chunks, or the JSON body of one POST route.
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_support.hpp"
 #include "wifi/http.hpp"
 #include "wifi/mutations.hpp"
 #include "wifi/routes.hpp"
 #include "wifi/runtime.hpp"
-#include "wifi/sign_in.hpp"
 #include "wifi/snapshot.hpp"
 
 namespace {
 
 using kuvela::wifi::Json;
+using kuvela::wifi::fuzz::check;
 
 const char* kSnapshot = R"({"app_nom":"K","structure":{"nomOrganisme":"C"},
  "comptes":[{"id":"a1","identifiant":"awa","role":"gestionnaire","actif":true,"sel_hex":"00",
@@ -28,36 +29,22 @@ const char* kSnapshot = R"({"app_nom":"K","structure":{"nomOrganisme":"C"},
 
 kuvela::wifi::StaticFile page() { return {"<html><head></head></html>", "text/html; charset=utf-8"}; }
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
 void checkAnswer(const kuvela::wifi::Response& response, kuvela::wifi::WifiRuntime& runtime) {
   if (response.contentType.rfind("application/json", 0) == 0) {
     check(Json::accept(response.body));
   }
   check(!kuvela::wifi::serialise(response).empty());
-  // The state lock must be free again once a request has been answered.
-  check(runtime.mutex.try_lock());
-  runtime.mutex.unlock();
+  kuvela::wifi::fuzz::checkLockFree(runtime);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("HOME");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   kuvela::wifi::WifiRuntime runtime([](const std::string&) { return std::optional(page()); });
-  runtime.state.clock = [] { return std::int64_t{1'790'000'000'000}; };
-  kuvela::wifi::applySnapshot(runtime.state, Json::parse(kSnapshot));
-  auto signIn = Json::parse(R"({"identifiant":"awa","pin_hash_hex":"aa","mot_de_passe_hash_hex":"bb"})");
-  auto answer = kuvela::wifi::loginRoute(runtime.state, signIn, "127.0.0.1");
-  std::string token = Json::parse(answer.body)["token"];
+  kuvela::wifi::fuzz::prepare(runtime, kSnapshot);
+  std::string token = kuvela::wifi::fuzz::signIn(
+      runtime.state, {{"identifiant", "awa"}, {"pin_hash_hex", "aa"}, {"mot_de_passe_hash_hex", "bb"}});
 
   std::uint8_t mode = data[0];
   std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
