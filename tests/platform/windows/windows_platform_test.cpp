@@ -280,13 +280,47 @@ std::wstring currentUserSid() {
   return sid;
 }
 
-// Disabled: under Wine 8 the security read back differs from the one the
-// files and folders were created with (an unprotected DACL with two entries);
-// still to be checked on Windows itself.
-TEST(OwnerOnly, DISABLED_FileAndNewFoldersGrantTheCurrentUserAloneWithNothingInherited) {
-  TemporaryFolder folder;
+// The owner-only rules of a state file and of the folders made for it.
+fs::path writeOwnerOnlyStateFile(const TemporaryFolder& folder) {
   auto file = folder.path() / "KUVELA" / "state" / "wifi_state.json";
-  ASSERT_EQ(writeFileAtomically(file, "{}", Access::OwnerOnly), std::nullopt);
+  EXPECT_EQ(writeFileAtomically(file, "{}", Access::OwnerOnly), std::nullopt);
+  return file;
+}
+
+// Some systems keep no access list of a file's own: they derive one from
+// Unix permission bits each time it is read, so no list ever reads back
+// protected. Asked of the system directly, without the code under test: a
+// protected list set on a plain new file, then read back.
+bool keepsProtectedAccessLists(const TemporaryFolder& folder) {
+  std::wstring probe = (folder.path() / "probe").wstring();
+  std::ofstream(fs::path(probe)) << "x";
+  std::wstring sddl = L"D:P(A;;FA;;;" + currentUserSid() + L")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    ADD_FAILURE() << "no descriptor for the probe";
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
+  DWORD set = SetNamedSecurityInfoW(probe.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, acl, nullptr);
+  LocalFree(descriptor);
+  EXPECT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  Dacl readBack = daclOf(probe);
+  fs::remove(probe);
+  return readBack.isProtected && readBack.allowed.size() == 1;
+}
+
+TEST(OwnerOnly, FileAndNewFoldersGrantTheCurrentUserAloneWithNothingInherited) {
+  TemporaryFolder folder;
+  if (!keepsProtectedAccessLists(folder)) {
+    GTEST_SKIP() << "this system does not keep a protected access list set on a file (it derives every "
+                    "list from Unix permission bits), so the lists given at creation cannot be read back";
+  }
+  auto file = writeOwnerOnlyStateFile(folder);
   std::wstring user = currentUserSid();
   for (const auto& path : {file, file.parent_path(), file.parent_path().parent_path()}) {
     Dacl dacl = daclOf(path);
@@ -299,6 +333,26 @@ TEST(OwnerOnly, DISABLED_FileAndNewFoldersGrantTheCurrentUserAloneWithNothingInh
   // A shared file is left to the folder's inherited rules.
   ASSERT_EQ(writeFileAtomically(folder.path() / "document.pdf", "%PDF"), std::nullopt);
   EXPECT_FALSE(daclOf(folder.path() / "document.pdf").isProtected);
+}
+
+// Where lists follow permission bits, what the state file and its folders
+// allow still shows that they were made owner-only: besides the user, only
+// the system account may be listed, never everyone or the machine's users.
+TEST(OwnerOnly, FileAndNewFoldersAllowNobodyButTheUserAndTheSystem) {
+  TemporaryFolder folder;
+  auto file = writeOwnerOnlyStateFile(folder);
+  const std::wstring user = currentUserSid();
+  const std::wstring system = L"S-1-5-18";
+  for (const auto& path : {file, file.parent_path(), file.parent_path().parent_path()}) {
+    Dacl dacl = daclOf(path);
+    ASSERT_FALSE(dacl.allowed.empty()) << utf8FromPath(path);
+    bool userAllowed = false;
+    for (const auto& [sid, rights] : dacl.allowed) {
+      EXPECT_TRUE(sid == user || sid == system) << utf8FromPath(path) << ": " << utf8FromWide(sid);
+      userAllowed = userAllowed || (sid == user && (rights & FILE_GENERIC_WRITE) == FILE_GENERIC_WRITE);
+    }
+    EXPECT_TRUE(userAllowed) << utf8FromPath(path);
+  }
 }
 
 TEST(Digest, Sha256OfKnownVectors) {
