@@ -193,8 +193,10 @@ TEST_F(ProcessTest, DetachedChildRunsWithoutBeingWaitedFor) {
   auto record = folder.path() / "arguments";
   ScopedEnvironment recordFile("KUVELA_ARGUMENTS_FILE", utf8FromPath(record));
   ASSERT_EQ(startDetached({"print_arguments", "C:\\Users\\Awa\\Documents\\fiche été.pdf"}), std::nullopt);
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) Sleep(20);
-  EXPECT_EQ(splitAtNul(readFile(record)), std::vector<std::string>{"C:\\Users\\Awa\\Documents\\fiche été.pdf"});
+  const std::vector<std::string> expected{"C:\\Users\\Awa\\Documents\\fiche été.pdf"};
+  // The child may have made its record without having written it yet.
+  for (int i = 0; i < 1500 && splitAtNul(readFile(record)) != expected; ++i) Sleep(20);
+  EXPECT_EQ(splitAtNul(readFile(record)), expected);
 }
 
 TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
