@@ -12,6 +12,8 @@ interface DocumentToolsProps {
   phone: boolean;
   canWrite: boolean;
   displayedCount: number;
+  /** False while only the newest records are shown: a statement or export would miss the rest. */
+  wholeTableRead: boolean;
   listOrientation: Orientation;
   alignmentCount: number;
   onOrientation(orientation: Orientation): void;
@@ -26,7 +28,7 @@ export function DocumentTools(props: DocumentToolsProps) {
   const { module } = props;
   const [drawer, setDrawer] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
-  const empty = props.displayedCount === 0;
+  const nothingToExport = props.displayedCount === 0 || !props.wholeTableRead;
   const tool = (action: () => void) => () => {
     setDrawer(false);
     action();
@@ -61,14 +63,14 @@ export function DocumentTools(props: DocumentToolsProps) {
           />
         </>
       )}
-      <button type="button" class="kuvela-btn" data-testid={`csv-export-${module.id}`} disabled={empty} onClick={tool(props.onExport)}>
+      <button type="button" class="kuvela-btn" data-testid={`csv-export-${module.id}`} disabled={nothingToExport} onClick={tool(props.onExport)}>
         CSV
       </button>
       <OrientationSelector valeur={props.listOrientation} typeDocument="liste" compact testIdPrefix="orientation-liste" onChange={props.onOrientation} />
       <button type="button" class="kuvela-btn" data-testid={`alignement-cellules-${module.id}`} onClick={tool(props.onAlignment)}>
         Alignement{props.alignmentCount > 0 ? ` (${props.alignmentCount})` : ''}
       </button>
-      <button type="button" class="kuvela-btn kuvela-btn-primary" data-testid={`apercu-${module.id}`} disabled={empty} onClick={tool(props.onListPreview)}>
+      <button type="button" class="kuvela-btn kuvela-btn-primary" data-testid={`apercu-${module.id}`} disabled={nothingToExport} onClick={tool(props.onListPreview)}>
         PDF / Imprimer la liste
       </button>
       <button type="button" class="kuvela-btn" data-testid={`fiche-vierge-${module.id}`} onClick={tool(props.onBlankForm)}>
@@ -81,7 +83,7 @@ export function DocumentTools(props: DocumentToolsProps) {
   return (
     <div class="kuvela-ws-tools-phone">
       <div class="kuvela-ws-tools-row">
-        <button type="button" class="kuvela-btn kuvela-btn-primary" title="PDF / Imprimer la liste" data-testid={`pdf-liste-mobile-${module.id}`} disabled={empty} onClick={tool(props.onListPreview)}>
+        <button type="button" class="kuvela-btn kuvela-btn-primary" title="PDF / Imprimer la liste" data-testid={`pdf-liste-mobile-${module.id}`} disabled={nothingToExport} onClick={tool(props.onListPreview)}>
           PDF
         </button>
         <button type="button" class="kuvela-btn" aria-expanded={drawer} data-testid="btn-outils-mobile" onClick={() => setDrawer((d) => !d)}>

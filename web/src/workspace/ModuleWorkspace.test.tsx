@@ -2,12 +2,19 @@ import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDatabase, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { defaultProfile, ShellContext, type ShellApi } from '../shell';
 import { permissionsOf } from '../team';
 import { ModuleWorkspace } from './ModuleWorkspace';
 import { forgetViewMemory, recallLoadedRecords } from './viewMemory';
 import type { RemoteChangeRequest } from './writePath';
+
+// The whole-table read can be held back to see the list before it arrives.
+vi.mock('../core', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core')>();
+  return { ...actual, readRecords: vi.fn(actual.readRecords) };
+});
 
 const table = 'consultations_soins';
 
@@ -309,6 +316,25 @@ describe('list, selection and deletion', () => {
     failing.mockRestore();
     fireEvent.click(screen.getByText('Réessayer la lecture'));
     expect(await screen.findByText('Créer le premier élément')).toBeTruthy();
+  });
+
+  it('offers the list statement and the export only once the whole table is read', async () => {
+    await writeRecord(table, { id: 'c1', code_soin: 'CON-1', statut: 'Traité' }, 'admin');
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const wholeRead = vi.mocked(core.readRecords);
+    const actualRead = wholeRead.getMockImplementation()!;
+    wholeRead.mockImplementationOnce(async (name) => {
+      await held;
+      return actualRead(name);
+    });
+    show(shellFor());
+    await screen.findByText('CON-1');
+    const preview = screen.getByTestId('apercu-module1') as HTMLButtonElement;
+    const exportCsv = screen.getByTestId('csv-export-module1') as HTMLButtonElement;
+    expect([preview.disabled, exportCsv.disabled]).toEqual([true, true]);
+    release();
+    await waitFor(() => expect([preview.disabled, exportCsv.disabled]).toEqual([false, false]));
   });
 
   it('opens the sheet, and the back event returns to the list', async () => {

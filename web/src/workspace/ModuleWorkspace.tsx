@@ -70,7 +70,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   // Bumped when the list stays but its content changed under the user (a deletion).
   const [listTurn, setListTurn] = useState(0);
   const scrollY = useRef(recallViewState(module).scrollY);
-  const { records, loading, readFailed, reload } = useModuleRecords({
+  const { records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
     module,
     practice,
     snapshotTables,
@@ -183,6 +183,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const extras = useWorkspaceExtras({
     module,
     displayed,
+    wholeTableRead,
     selection,
     currency,
     phone,

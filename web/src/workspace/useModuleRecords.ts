@@ -23,18 +23,22 @@ export function useModuleRecords(source: Source) {
   const [records, setRecords] = useState<RecordValues[]>([]);
   const [loading, setLoading] = useState(true);
   const [readFailed, setReadFailed] = useState(false);
+  // A list remembered from an earlier visit was whole when it was kept.
+  const [wholeTableRead, setWholeTableRead] = useState(false);
   const loadSeq = useRef(0);
 
   const reload = async () => {
     const seq = ++loadSeq.current;
     if (source.collaborator) {
       setRecords(recordsForMode(source.snapshotTables?.[module.table] ?? [], false));
+      setWholeTableRead(true);
       setLoading(false);
       setReadFailed(false);
       return;
     }
     const shownBefore = recallLoadedRecords(module.table, practice);
     setRecords(shownBefore ?? []);
+    setWholeTableRead(shownBefore !== undefined);
     setLoading(shownBefore === undefined);
     // The database answers one request at a time: the first screen is read
     // before the whole table, or it would wait behind it.
@@ -56,6 +60,7 @@ export function useModuleRecords(source: Source) {
     const fresh = recordsForMode(loaded, practice);
     rememberLoadedRecords(module.table, practice, fresh);
     setRecords(fresh);
+    setWholeTableRead(true);
     setReadFailed(false);
     setLoading(false);
     prepareSearch(fresh);
@@ -77,5 +82,5 @@ export function useModuleRecords(source: Source) {
     setLoading(false);
   };
 
-  return { records, loading, readFailed, reload };
+  return { records, loading, readFailed, wholeTableRead, reload };
 }

@@ -17,6 +17,7 @@ import type { WriteTarget } from './writePath';
 interface ExtrasInput {
   module: ModuleSchema;
   displayed: readonly RecordValues[];
+  wholeTableRead: boolean;
   selection: readonly string[];
   currency: string;
   phone: boolean;
@@ -81,6 +82,7 @@ export function useWorkspaceExtras(input: ExtrasInput) {
       phone={input.phone}
       canWrite={input.canWrite && !busy}
       displayedCount={displayed.length}
+      wholeTableRead={input.wholeTableRead}
       listOrientation={documents.orientations.liste}
       alignmentCount={alignment.count}
       onOrientation={(o) => documents.changeOrientation('liste', o)}
