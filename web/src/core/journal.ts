@@ -1,6 +1,4 @@
 import { sha256Hex, randomUuid } from './crypto';
-import { sealedText } from './sealCheck';
-import { startSealChecker } from './sealChecker';
 import { inTransaction, getDatabase, JOURNAL_STORE, type ReadWriteTransaction } from './db';
 
 export interface AuditEntry {
@@ -27,7 +25,9 @@ type SealedFields = Omit<AuditEntry, 'id' | 'hash_courant'>;
 
 /** The seal of an entry: SHA-256 of its six chained fields joined by "|". */
 export function sealOf(entry: SealedFields): string {
-  return sha256Hex(sealedText(entry));
+  return sha256Hex(
+    `${entry.hash_precedent}|${entry.horodatage}|${entry.utilisateur}|${entry.action}|${entry.cible}|${entry.details}`,
+  );
 }
 
 /**
@@ -126,34 +126,29 @@ function byChainOrder(a: AuditEntry, b: AuditEntry): number {
 const VERIFY_BATCH = 5000;
 
 /**
- * Reads the journal in key-order batches within one read transaction while a
- * worker checks each batch's seals; the links are then checked in chain order.
- * Reading in key order and sorting here is faster than reading through the
- * time index, which looks every entry up on its own.
+ * Reads the journal in key-order batches within one read transaction and checks
+ * each batch's seals while the database reads the next one; the links are then
+ * checked in chain order. Reading in key order and sorting here is faster than
+ * reading through the time index, which looks every entry up on its own.
  */
 export async function verifyAuditChain(batchSize = VERIFY_BATCH): Promise<ChainCheckResult> {
   const db = await getDatabase();
   const store = db.transaction(JOURNAL_STORE).store;
   const readAfter = (key: IDBValidKey | undefined) =>
     store.getAll(key === undefined ? null : IDBKeyRange.lowerBound(key, true), batchSize) as Promise<AuditEntry[]>;
-  const checker = startSealChecker();
-  try {
-    const entries: AuditEntry[] = [];
-    const brokenBatches: Promise<AuditEntry[]>[] = [];
-    let next: Promise<AuditEntry[]> | null = readAfter(undefined);
-    while (next) {
-      const batch: AuditEntry[] = await next;
-      // The next read is asked for before anything else is awaited: the
-      // transaction ends once no request is pending.
-      next = batch.length === batchSize ? readAfter(batch[batch.length - 1]!.id) : null;
-      brokenBatches.push(checker.check(batch));
-      for (const entry of batch) entries.push(entry);
+  const entries: AuditEntry[] = [];
+  const broken = new Set<AuditEntry>();
+  let next: Promise<AuditEntry[]> | null = readAfter(undefined);
+  while (next) {
+    const batch: AuditEntry[] = await next;
+    // The next read is asked for before this batch is hashed, so both go on together.
+    next = batch.length === batchSize ? readAfter(batch[batch.length - 1]!.id) : null;
+    for (const entry of batch) {
+      if (!sealHolds(entry)) broken.add(entry);
+      entries.push(entry);
     }
-    const broken = new Set((await Promise.all(brokenBatches)).flat());
-    return checkChain(entries.sort(byChainOrder), (entry) => !broken.has(entry));
-  } finally {
-    checker.close();
   }
+  return checkChain(entries.sort(byChainOrder), (entry) => !broken.has(entry));
 }
 
 /** The most recent entries, newest first. */

@@ -1,6 +1,0 @@
-/// <reference lib="webworker" />
-import { brokenSealPositions, type SealBatch } from './sealCheck';
-
-self.onmessage = (event: MessageEvent<SealBatch>) => {
-  self.postMessage(brokenSealPositions(event.data));
-};
