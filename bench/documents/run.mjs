@@ -79,6 +79,8 @@ async function openList(app, rows) {
   await (await browser.$('[data-testid="nav-module1"]')).waitForClickable({ timeout: 20000 });
   await (await browser.$('[data-testid="nav-module1"]')).click();
   await browser.waitUntil(async () => (await (await browser.$('[data-testid="liste-module1"]')).isExisting()), { timeout: 30000 });
+  // The list statement is offered once the whole table is read.
+  await (await browser.$('[data-testid="apercu-module1"]')).waitForEnabled({ timeout: 60000 });
   const open = await timeClick(browser, 'apercu-module1', '[data-testid="doc-page-ind"]', 'Page 1 sur');
   console.log(`viewer on ${rows} rows, first sheet drawn: ${ms(open.elapsed)}`);
 }

@@ -157,10 +157,14 @@ try {
   const ownerStall = await b.execute(STALL_READ);
   const cycles = await b.execute(() => performance.getEntriesByName('kuvela-echange-equipe').map((e) => e.duration));
 
-  // A phone's refresh: the time to fetch and apply a changed snapshot.
+  // A phone's refresh: the time to fetch and apply a changed snapshot. The other phone
+  // saves every 5 s, so that there is a changed snapshot to fetch.
   await jean.evaluate(() => performance.clearMeasures('kuvela-rafraichissement-equipe'));
   await jean.evaluate(STALL_MONITOR);
-  await sleep(20000);
+  for (let i = 0; i < 4; i++) {
+    await paul.evaluate(postConsultation, `bench-refresh-${Date.now()}-${i}`);
+    await sleep(5000);
+  }
   const phoneStall = await jean.evaluate(STALL_READ);
   const refreshes = await jean.evaluate(() =>
     performance.getEntriesByName('kuvela-rafraichissement-equipe').map((e) => e.duration),
