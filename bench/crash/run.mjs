@@ -193,6 +193,11 @@ for (let cycle = 1; cycle <= KILLS; cycle++) {
     await page.click('bouton-enregistrer');
     if (i === saves - 1) break;
     const message = await page.byTestId('message-info-module');
+    // The generated number can match an earlier record's: the form asks to save again to keep it.
+    const sameNumber = await app.browser
+      .waitUntil(async () => (await message.isDisplayed()) || (await app.browser.execute(() => document.body.textContent.includes('Enregistrez à nouveau pour le garder'))), { timeout: WAIT_MS })
+      .then(() => message.isDisplayed().then((shown) => !shown), () => false);
+    if (sameNumber) await page.click('bouton-enregistrer');
     await message.waitForDisplayed({ timeout: WAIT_MS }).catch(async (error) => {
       const shot = path.join(os.tmpdir(), `crash-${MODE}-unconfirmed-${counter}.png`);
       await app.browser.saveScreenshot(shot);
