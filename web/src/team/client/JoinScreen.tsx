@@ -161,8 +161,11 @@ export function JoinScreen({ organisation, inviteCode, initialMessage, onSignedI
           {error}
         </p>
       )}
+      {/* Keyed so that the two forms never share an element: the code's input, reused as the
+          identifier's, would keep a maximum length of 0 once its own limit was taken off. */}
       {tab === 'invitation' ? (
         <form
+          key="code"
           class="kuvela-join-form"
           data-testid="form-rejoindre-code"
           onSubmit={(e) => {
@@ -192,6 +195,7 @@ export function JoinScreen({ organisation, inviteCode, initialMessage, onSignedI
         </form>
       ) : (
         <form
+          key="connexion"
           class="kuvela-join-form"
           data-testid="form-connexion-collaborateur"
           onSubmit={(e) => {
