@@ -51,6 +51,20 @@ function seedOwner(browser) {
   }, records);
 }
 
+const SLOW_CPU = 6;
+
+/** Notes whether the sign-in's progress was ever on screen. */
+const PROGRESS_MONITOR = () => {
+  window.kuvelaProgressSeen = false;
+  const observer = new MutationObserver(() => {
+    if (document.querySelector('[data-testid="progression-connexion"]')) {
+      window.kuvelaProgressSeen = true;
+      observer.disconnect();
+    }
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+};
+
 const $ = (browser, id) => browser.$(`[data-testid="${id}"]`);
 
 async function ownerClick(browser, id) {
@@ -239,24 +253,38 @@ try {
   try {
     // A later sign-in on a slow phone: both hashes in workers, progress shown.
     // After minutes without a user action the page has already closed its session itself.
+    paul.setDefaultTimeout(120000);
     const signOut = paul.getByTestId('btn-deconnexion-wifi');
     if (await signOut.isVisible()) await signOut.click();
     await paul.getByTestId('onglet-connexion-directe').click();
     await paul.getByTestId('wifi-login-identifiant').fill('paul');
     await paul.getByTestId('wifi-login-mdp').fill('paul-perso');
     await paul.getByTestId('wifi-login-pin').fill('135790');
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+    // This Chromium slows only the page's own thread ("only supported for pages, not
+    // workers"): the hashes' share is measured apart, so that the figure for a phone slowed
+    // as a whole can be worked out from it.
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
+    await paul.evaluate(() => performance.clearMeasures('kuvela-empreintes-connexion'));
     await paul.evaluate(STALL_MONITOR);
+    await paul.evaluate(PROGRESS_MONITOR);
     const signInStart = Date.now();
     await paul.getByTestId('btn-connexion-collaborateur-wifi').click();
     await paul.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 120000 });
     const signInSeconds = (Date.now() - signInStart) / 1000;
     const signInStall = await paul.evaluate(STALL_READ);
+    const progressShown = await paul.evaluate(() => window.kuvelaProgressSeen);
+    const hashing = await paul.evaluate(() => performance.getEntriesByName('kuvela-empreintes-connexion')[0]?.duration ?? NaN);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    const wholePhone = signInSeconds + ((SLOW_CPU - 1) * hashing) / 1000;
 
-    console.log(`collaborator sign-in at 6× CPU throttling: ${signInSeconds.toFixed(2)} s; longest page stall ${ms(signInStall)}`);
+    console.log(
+      `collaborator sign-in at ${SLOW_CPU}× CPU throttling of the page: ${signInSeconds.toFixed(2)} s; longest page stall ${ms(signInStall)}; progress shown: ${progressShown}`,
+    );
+    console.log(
+      `  of which the two hashes in their workers (not slowed by this Chromium): ${ms(hashing)}; with the workers slowed ${SLOW_CPU}× too: about ${wholePhone.toFixed(2)} s`,
+    );
   } catch (error) {
-    console.log(`collaborator sign-in at 6× CPU throttling: not measured (${error.message.split('\n')[0]})`);
+    console.log(`collaborator sign-in at ${SLOW_CPU}× CPU throttling: not measured (${error.message.split('\n')[0]})`);
   }
 } finally {
   for (const phone of phones) await phone.stop();

@@ -1,5 +1,4 @@
-import { pbkdf2 } from '@noble/hashes/pbkdf2.js';
-import { sha256 } from '@noble/hashes/sha2.js';
+import { pbkdf2Sha256 } from './pbkdf2Sha256';
 
 const HEX_PAIRS = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, '0'));
 
@@ -26,9 +25,5 @@ export function hexToBytes(hex: string): Uint8Array<ArrayBuffer> {
 
 /** PBKDF2-HMAC-SHA-256 computed in JavaScript, for pages without WebCrypto. */
 export function deriveSecretHashSync(secret: string, saltHex: string, iterations: number): string {
-  const key = pbkdf2(sha256, new TextEncoder().encode(secret), hexToBytes(saltHex), {
-    c: iterations,
-    dkLen: 32,
-  });
-  return bytesToHex(key);
+  return bytesToHex(pbkdf2Sha256(new TextEncoder().encode(secret), hexToBytes(saltHex), iterations, 32));
 }

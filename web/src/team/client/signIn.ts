@@ -1,4 +1,5 @@
 import { deriveSecretHash, randomHex } from '../../core';
+import { measure } from '../exchange';
 import { fetchSalt, joinTeam, signInRequest } from './api';
 import { deviceLabel } from './detect';
 import { text, type JsonObject } from './http';
@@ -77,13 +78,16 @@ export function firstAccessProblem(fields: SignInFields, known: KnownAccount): s
 async function deriveAll(jobs: ReadonlyArray<[string, string]>, progress: Progress): Promise<string[]> {
   let done = 0;
   progress(0, jobs.length);
-  return Promise.all(
+  const started = performance.now();
+  const hashes = await Promise.all(
     jobs.map(async ([secret, salt]) => {
       const hash = await deriveSecretHash(secret, salt);
       progress(++done, jobs.length);
       return hash;
     }),
   );
+  measure('kuvela-empreintes-connexion', started);
+  return hashes;
 }
 
 export async function buildSignInBody(
