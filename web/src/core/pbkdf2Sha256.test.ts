@@ -6,7 +6,7 @@ const ascii = (text: string) => new TextEncoder().encode(text);
 const hex = (bytes: Uint8Array) => Buffer.from(bytes).toString('hex');
 const bytes = (length: number, seed: number) => Uint8Array.from({ length }, (_, i) => (i * 31 + seed) & 0xff);
 
-async function webCrypto(password: Uint8Array, salt: Uint8Array, iterations: number, dkLen: number) {
+async function webCrypto(password: Uint8Array<ArrayBuffer>, salt: Uint8Array<ArrayBuffer>, iterations: number, dkLen: number) {
   const key = await webcrypto.subtle.importKey('raw', password, 'PBKDF2', false, ['deriveBits']);
   const bits = await webcrypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations }, key, dkLen * 8);
   return hex(new Uint8Array(bits));
