@@ -1,20 +1,53 @@
 // A team at work: the owner in the real desktop window runs the Wi-Fi server from the
-// team screen; an operator and a reader join from two phones (Chromium, insecure LAN
-// origin) with their invitation codes, then create, lose, queue and fight over records.
+// team screen; an operator and a reader join from phones (Chromium, insecure LAN origin)
+// with their invitation codes, then create, lose, queue and fight over records. Each test
+// starts from an empty owner profile holding only the records it names, a server just
+// started with only the collaborators it invites, and new phones with empty profiles.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
 import { startPhone } from './lib/phone.mjs';
+import { freshProfile, storeRecords } from './lib/profile.mjs';
 import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 mkdirSync(artifacts, { recursive: true });
 const OWNER_PIN = '482915';
 const SOINS = 'consultations_soins';
+
+const JEAN = { id: 'jean', name: 'Jean Okemba', role: 'Opérateur (saisie, sans suppression)', newPassword: 'jean-perso', newPin: '246810' };
+const PAUL = { id: 'paul', name: 'Paul Ngoma', role: 'Lecteur (consultation seule)', newPassword: 'paul-perso', newPin: '135790' };
+const INITIAL = { password: 'initial1', pin: '111111' };
+
+/** A consultation as the owner's page stores it. */
+function consultation(id, reference, patient) {
+  const now = new Date().toISOString();
+  return {
+    id,
+    op_uuid: `op-${id}`,
+    version_enregistrement: 1,
+    cree_le: now,
+    modifie_le: now,
+    est_exemple: false,
+    est_formation: false,
+    code_soin: reference,
+    date_soin: '12/11/2026',
+    patient_nom: patient,
+    age_patient: 31,
+    motif_acte: 'Consultation paludisme',
+    soignant_nom: 'IDE Kala',
+    montant_attendu: 3500,
+    montant_verse: 2000,
+    reste_a_payer: 1500,
+    statut: 'Traité',
+    notes: '',
+  };
+}
+const KONE = consultation('e2e-kone', 'CON-2026-00042', 'Koné Mariam');
 
 function ownerHelpers(browser) {
   const steps = ui(() => browser);
@@ -89,7 +122,8 @@ async function fillConsultation(page, patient) {
   return page.getByTestId('champ-code_soin').inputValue();
 }
 
-async function joinAndSignIn(phone, port, code, { password, pin, newPassword, newPin }) {
+async function joinAndSignIn(phone, port, code, { newPassword, newPin }) {
+  const { password, pin } = INITIAL;
   const page = await phone.open(port, `/rejoindre-equipe?invite=${code}`);
   await page.getByTestId('ecran-rejoindre-equipe').waitFor();
   assert.equal(await page.getByTestId('wifi-input-code').inputValue(), code);
@@ -152,65 +186,115 @@ async function savedOnOwner(h, patient) {
   return (await h.store(SOINS)).filter((r) => r.patient_nom === patient);
 }
 
-describe('team of an owner and two phones over the local Wi-Fi', () => {
+/** True once the server's snapshot, as the phone's session fetches it, names the patient. */
+const SERVER_NAMES = (patient) =>
+  fetch('/api/wifi/snapshot', {
+    headers: { Authorization: `Bearer ${sessionStorage.getItem('kuvela-wifi-secondary-token')}` },
+    cache: 'no-store',
+  })
+    .then((answer) => answer.json())
+    .then((body) => JSON.stringify(body.tables ?? {}).includes(patient));
+
+/** Waits until the server's snapshot names the patient. */
+async function waitForServer(page, patient) {
+  for (const deadline = Date.now() + 10000; !(await page.evaluate(SERVER_NAMES, patient)); ) {
+    if (Date.now() > deadline) throw new Error(`the server's snapshot never named "${patient}"`);
+    await page.waitForTimeout(200);
+  }
+}
+
+/** Opens a phone's consultations list and waits until it shows the text. */
+async function phoneListShows(page, text) {
+  await page.getByTestId('bnav-module1').click();
+  await page.waitForFunction((t) => document.querySelector('[data-testid="liste-module1"]')?.textContent.includes(t), text, { timeout: 10000 });
+}
+
+describe('team of an owner and phones over the local Wi-Fi', () => {
   let app;
   let h;
-  let port;
-  let operator;
-  let reader;
-  let operatorPage;
-  const invitations = {};
-  let koneReference;
+  let phones = [];
 
   before(async () => {
-    app = await startApp({ width: 1366, height: 900 });
+    app = await startApp({ width: 1280, height: 900 });
     h = ownerHelpers(app.browser);
     await h.waitFor('champ-identifiant');
-    await h.type('champ-pin', OWNER_PIN);
-    await h.click('bouton-etape-structure');
-    await h.type('champ-nom-structure', 'CSI Moungali');
-    await h.type('champ-signataire-nom', 'Awa Mabiala');
-    await h.click('bouton-creer-proprietaire');
-    await h.waitFor('ecran-accueil');
-    operator = await startPhone();
-    reader = await startPhone();
+  });
+
+  afterEach(async () => {
+    for (const phone of phones) await phone.stop();
+    phones = [];
   });
 
   after(async () => {
-    await operator?.stop();
-    await reader?.stop();
     await app?.invokeCommand('arreter_serveur_wifi', {});
     await app?.stop();
   });
 
-  test('the owner starts the server and invites an operator and a reader; the QR code reads back as the link', async () => {
+  /** A new phone with an empty profile, stopped after the test. */
+  async function newPhone() {
+    const phone = await startPhone();
+    phones.push(phone);
+    return phone;
+  }
+
+  /** Starts or stops the server from the team screen, its button brought out from under the top bar first. */
+  async function toggleServer() {
+    await app.browser.execute(() => document.querySelector('[data-testid="btn-toggle-wifi"]').scrollIntoView({ block: 'center' }));
+    await h.click('btn-toggle-wifi');
+  }
+
+  /** Creates a collaborator on the open team screen; gives the owner's message, the code and the link. */
+  async function invite({ id, name, role }) {
+    await h.type('collab-nom', name);
+    await h.type('collab-id', ` ${id.toUpperCase()} `);
+    await h.type('collab-pin', INITIAL.pin);
+    await h.type('collab-mdp', INITIAL.password);
+    await (await h.tid('collab-role')).selectByVisibleText(role);
+    const previous = await h.text('message-equipe');
+    await h.click('btn-creer-collab');
+    const message = await ownerMessage(app.browser, h, 'Collaborateur créé (premier accès protégé).', previous);
+    return { message, code: await h.text('code-invitation-genere'), link: await h.text('lien-invitation-genere') };
+  }
+
+  /**
+   * An empty owner profile holding only `records`, on the team screen with the server
+   * just started; gives its port and the invitation of each collaborator named.
+   */
+  async function team(collaborators = [], records = []) {
+    await app.invokeCommand('arreter_serveur_wifi', {});
+    await freshProfile(app.browser, { pin: OWNER_PIN, structure: 'CSI Moungali', signataire: 'Awa Mabiala' });
+    if (records.length > 0) await storeRecords(app.browser, SOINS, records);
     await h.click('nav-equipe');
     await h.waitFor('ecran-equipe');
-    await h.click('btn-toggle-wifi');
+    await toggleServer();
     const started = await ownerMessage(app.browser, h, 'Partage Wi-Fi local actif sur ');
-    port = Number(/:(\d+)\. /.exec(started)[1]);
+    const port = Number(/:(\d+)\. /.exec(started)[1]);
+    const invitations = {};
+    for (const collaborator of collaborators) invitations[collaborator.id] = await invite(collaborator);
+    return { port, invitations };
+  }
+
+  /** A new phone on which the collaborator has joined with the code and made the first sign-in. */
+  async function signedInPhone(port, collaborator, invitation) {
+    const page = await joinAndSignIn(await newPhone(), port, invitation.code, collaborator);
+    await page.getByTestId('btn-connexion-collaborateur-wifi').click();
+    await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
+    return page;
+  }
+
+  test('the owner starts the server and invites an operator and a reader; the QR code reads back as the link', async () => {
+    const { port } = await team();
     assert.match(await h.text('badge-serveur-wifi'), /^Actif · http:\/\//);
+    const codes = [];
 
-    for (const [id, name, role] of [
-      ['jean', 'Jean Okemba', 'Opérateur (saisie, sans suppression)'],
-      ['paul', 'Paul Ngoma', 'Lecteur (consultation seule)'],
-    ]) {
-      await h.type('collab-nom', name);
-      await h.type('collab-id', ` ${id.toUpperCase()} `);
-      await h.type('collab-pin', '111111');
-      await h.type('collab-mdp', 'initial1');
-      await (await h.tid('collab-role')).selectByVisibleText(role);
-      const previous = await h.text('message-equipe');
-      await h.click('btn-creer-collab');
-      const message = await ownerMessage(app.browser, h, 'Collaborateur créé (premier accès protégé).', previous);
-      const code = await h.text('code-invitation-genere');
+    for (const collaborator of [JEAN, PAUL]) {
+      const { message, code, link } = await invite(collaborator);
       assert.equal(message, `Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.`);
-      const link = await h.text('lien-invitation-genere');
       assert.match(link, new RegExp(`^http://[0-9.]+:${port}/rejoindre-equipe\\?invite=${code}$`));
-      invitations[id] = code;
-
-      assert.equal(await readQrCode(app, h, `team-qr-${id}`), link);
+      codes.push(code);
+      assert.equal(await readQrCode(app, h, `team-qr-${collaborator.id}`), link);
     }
+    assert.notEqual(codes[0], codes[1]);
     await h.settle();
     await app.screenshot(path.join(artifacts, 'team-screen-wide.png'));
     // The dark theme from here to the end of this test: the code must read the same in it.
@@ -223,36 +307,54 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
     await app.browser.execute(() => window.scrollTo(0, 0));
     await h.settle();
     await app.screenshot(path.join(artifacts, 'team-screen-400-dark.png'));
-    await app.browser.setWindowSize(1366, 900);
+    await app.browser.setWindowSize(1280, 900);
     await h.click('bouton-theme');
     assert.match(await h.text('compte-jean'), /jean.*Jean Okemba.*Opérateur.*À personnaliser.*Actif/);
   });
 
   test('the operator joins with the code on an insecure page and replaces the initial password and PIN', async () => {
-    operatorPage = await joinAndSignIn(operator, port, invitations.jean, {
-      password: 'initial1',
-      pin: '111111',
-      newPassword: 'jean-perso',
-      newPin: '246810',
-    });
+    const { port, invitations } = await team([JEAN]);
+    const page = await joinAndSignIn(await newPhone(), port, invitations.jean.code, JEAN);
     assert.deepEqual(
-      await operatorPage.evaluate(() => [window.isSecureContext, typeof crypto.subtle, typeof crypto.randomUUID]),
+      await page.evaluate(() => [window.isSecureContext, typeof crypto.subtle, typeof crypto.randomUUID]),
       [false, 'undefined', 'undefined'],
     );
-    await phoneShots(operatorPage, 'team-join-first-access-phone', { fullPage: true });
-    await operatorPage.getByTestId('btn-connexion-collaborateur-wifi').click();
-    await operatorPage.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
+    await phoneShots(page, 'team-join-first-access-phone', { fullPage: true });
+    await page.getByTestId('btn-connexion-collaborateur-wifi').click();
+    await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
     assert.match(
-      await operatorPage.getByTestId('statut-wifi-secondaire').textContent(),
+      await page.getByTestId('statut-wifi-secondaire').textContent(),
       /^Connecté au Wi-Fi équipe · Jean Okemba \(Opérateur\)$/,
     );
     await app.browser.waitUntil(async () => /Personnalisé/.test(await h.text('compte-jean')), { timeout: 15000 });
   });
 
+  test('after signing out, the operator signs in again directly with the personal password and PIN', async () => {
+    const { port, invitations } = await team([JEAN]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await page.getByTestId('btn-deconnexion-wifi').click();
+    await page.getByTestId('ecran-rejoindre-equipe').waitFor();
+    assert.equal(await page.getByTestId('erreur-rejoindre').textContent(), "Vous avez été déconnecté de l'équipe.");
+    await page.getByTestId('onglet-connexion-directe').click();
+    // Typed one key at a time, as a person types: each key must reach the field.
+    await page.getByTestId('wifi-login-identifiant').pressSequentially(JEAN.id);
+    await page.getByTestId('wifi-login-mdp').fill(JEAN.newPassword);
+    await page.getByTestId('wifi-login-pin').pressSequentially(JEAN.newPin);
+    assert.deepEqual(
+      [await page.getByTestId('wifi-login-identifiant').inputValue(), await page.getByTestId('wifi-login-pin').inputValue()],
+      [JEAN.id, JEAN.newPin],
+    );
+    await page.getByTestId('btn-connexion-collaborateur-wifi').click();
+    await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
+    assert.match(await page.getByTestId('statut-wifi-secondaire').textContent(), /· Jean Okemba \(Opérateur\)$/);
+  });
+
   test('the operator creates a consultation and the owner stores it within one exchange', async () => {
-    await operatorPage.getByTestId('bnav-module1').click();
-    koneReference = await fillConsultation(operatorPage, 'Koné Mariam');
-    await operatorPage.getByTestId('bouton-enregistrer').click();
+    const { port, invitations } = await team([JEAN]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await page.getByTestId('bnav-module1').click();
+    await fillConsultation(page, 'Koné Mariam');
+    await page.getByTestId('bouton-enregistrer').click();
     await app.browser.waitUntil(
       async () => (await h.store(SOINS)).some((r) => r.patient_nom === 'Koné Mariam'),
       { timeout: 6000, timeoutMsg: 'the owner never stored the operator consultation' },
@@ -262,20 +364,15 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   });
 
   test('the reader signs in and cannot write', async () => {
-    await reader.context.pages()[0].setViewportSize({ width: 1280, height: 800 });
-    const page = await joinAndSignIn(reader, port, invitations.paul, {
-      password: 'initial1',
-      pin: '111111',
-      newPassword: 'paul-perso',
-      newPin: '135790',
-    });
+    const { port, invitations } = await team([PAUL], [KONE]);
+    const phone = await newPhone();
+    await phone.page.setViewportSize({ width: 1280, height: 800 });
+    const page = await joinAndSignIn(phone, port, invitations.paul.code, PAUL);
     await phoneShots(page, 'team-join-wide');
     await page.setViewportSize({ width: 390, height: 844 });
     await page.getByTestId('btn-connexion-collaborateur-wifi').click();
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
-    await page.getByTestId('bnav-module1').click();
-    await page.getByTestId('liste-module1').waitFor();
-    await page.waitForFunction((ref) => document.querySelector('[data-testid="liste-module1"]')?.textContent.includes(ref), koneReference);
+    await phoneListShows(page, KONE.code_soin);
     assert.equal(await page.getByTestId('ajouter-module1').count(), 0);
     const refused = await page.evaluate(async () => {
       const answer = await fetch('/api/wifi/mutate', {
@@ -289,6 +386,9 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   });
 
   test('the owner deletes a record and the phone loses it', async () => {
+    const { port, invitations } = await team([JEAN], [KONE]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await phoneListShows(page, KONE.code_soin);
     await h.click('nav-module1');
     await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes('Koné Mariam'), { timeout: 10000 });
     await ownerRowClick(app.browser, 'Koné Mariam', 'input[type="checkbox"]');
@@ -300,49 +400,56 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
       timeout: 5000,
       timeoutMsg: 'the owner did not delete the record',
     });
-    await operatorPage.waitForFunction((ref) => !document.querySelector('[data-testid="liste-module1"]')?.textContent.includes(ref), koneReference, {
+    await page.waitForFunction((ref) => !document.querySelector('[data-testid="liste-module1"]')?.textContent.includes(ref), KONE.code_soin, {
       timeout: 8000,
     });
   });
 
   test('changes saved while the server is stopped wait in the queue, survive a reload and are applied once', async () => {
-    await h.click('nav-equipe');
-    await h.click('btn-toggle-wifi');
+    const { port, invitations } = await team([JEAN]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await page.getByTestId('bnav-module1').click();
+    await toggleServer();
     await ownerMessage(app.browser, h, 'Partage Wi-Fi local arrêté.');
     const patients = ['Hors-ligne Un', 'Hors-ligne Deux', 'Hors-ligne Trois'];
     const references = [];
     for (const patient of patients) {
-      references.push(await fillConsultation(operatorPage, patient));
-      await operatorPage.getByTestId('bouton-enregistrer').click();
-      await operatorPage.getByTestId('ajouter-module1').waitFor();
+      references.push(await fillConsultation(page, patient));
+      await page.getByTestId('bouton-enregistrer').click();
+      await page.getByTestId('ajouter-module1').waitFor();
     }
-    assert.match(await operatorPage.getByTestId('statut-wifi-secondaire').textContent(), /^Hors ligne \(brouillons locaux actifs\).*· 3 opération\(s\) en attente$/);
-    const listed = await operatorPage.evaluate(LISTED);
+    assert.match(await page.getByTestId('statut-wifi-secondaire').textContent(), /^Hors ligne \(brouillons locaux actifs\).*· 3 opération\(s\) en attente$/);
+    const listed = await page.evaluate(LISTED);
     for (const reference of references) assert.ok(listed.includes(reference), reference);
-    await operatorPage.screenshot({ path: path.join(artifacts, 'team-phone-offline.png') });
+    await page.screenshot({ path: path.join(artifacts, 'team-phone-offline.png') });
 
-    const kept = await operatorPage.evaluate(() => JSON.parse(localStorage.getItem('kuvela-wifi-offline-queue')));
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kuvela-wifi-offline-queue')));
     assert.deepEqual(kept.map((c) => c.record.patient_nom), patients);
 
     // The page comes from the server: it can be reloaded once the server is back.
     const previous = await h.text('message-equipe');
-    await h.click('btn-toggle-wifi');
+    await toggleServer();
     await ownerMessage(app.browser, h, 'Partage Wi-Fi local actif sur ', previous);
-    await operatorPage.reload();
-    await operatorPage.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 10000 });
-    await operatorPage.getByTestId('bnav-module1').click();
-    const afterReload = await operatorPage.evaluate(LISTED);
+    await page.reload();
+    await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 10000 });
+    await page.getByTestId('bnav-module1').click();
+    const afterReload = await page.evaluate(LISTED);
     for (const reference of references) assert.ok(afterReload.includes(reference), reference);
-    await app.browser.waitUntil(async () => (await savedOnOwner(h, 'Hors-ligne Trois')).length === 1, { timeout: 15000 });
-    await new Promise((resolve) => setTimeout(resolve, 9000));
+    await page.getByTestId('compteur-brouillons-wifi').waitFor({ state: 'detached', timeout: 15000 });
+    // A change saved after the queue was sent reaches the owner after every queued one:
+    // once it is stored, anything sent twice would have been applied twice already.
+    await fillConsultation(page, 'Après la file');
+    await page.getByTestId('bouton-enregistrer').click();
+    await app.browser.waitUntil(async () => (await savedOnOwner(h, 'Après la file')).length === 1, { timeout: 15000 });
     const journal = await h.store('journal');
     for (const patient of patients) {
       const [record, ...others] = await savedOnOwner(h, patient);
+      assert.ok(record, patient);
       assert.equal(others.length, 0, patient);
       const entries = journal.filter((e) => e.cible === `${SOINS}:${record.id}`);
       assert.deepEqual(entries.map((e) => `${e.utilisateur} ${e.action}`), ['jean CREATION'], patient);
     }
-    assert.equal(await operatorPage.getByTestId('compteur-brouillons-wifi').count(), 0);
+    assert.equal(await page.getByTestId('compteur-brouillons-wifi').count(), 0);
   });
 
   for (const [choice, button, kept] of [
@@ -351,38 +458,41 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   ]) {
     test(`two devices edit one record: 409, the dialog on the phone, "${choice}" keeps the ${kept} version`, async () => {
       const start = `Conflit ${choice}`;
+      const { port, invitations } = await team([JEAN]);
+      const page = await signedInPhone(port, JEAN, invitations.jean);
       // The owner's open list takes in the phone's new record at the exchange that stores it.
       await h.click('nav-module1');
-      await h.waitFor('liste-module1');
-      await operatorPage.getByTestId('bnav-module1').click();
-      const reference = await fillConsultation(operatorPage, start);
-      await operatorPage.getByTestId('bouton-enregistrer').click();
+      await h.waitFor('ajouter-module1');
+      await page.getByTestId('bnav-module1').click();
+      const reference = await fillConsultation(page, start);
+      await page.getByTestId('bouton-enregistrer').click();
       await app.browser.waitUntil(async () => (await savedOnOwner(h, start)).length === 1, {
         timeout: 10000,
         timeoutMsg: 'the new record never reached the owner',
       });
-      await phoneRowEdit(operatorPage, reference);
-      await operatorPage.getByTestId('champ-patient_nom').fill(`${start} (téléphone)`);
+      await phoneRowEdit(page, reference);
+      await page.getByTestId('champ-patient_nom').fill(`${start} (téléphone)`);
 
       await app.browser.waitUntil(async () => (await app.browser.execute(LISTED)).includes(start), {
         timeout: 10000,
         timeoutMsg: 'the owner does not list the new record',
       });
       await ownerEdit(app, h, start, `${start} (maître)`);
-      await new Promise((resolve) => setTimeout(resolve, 3000));
+      // The phone's save must meet the owner's version on the server.
+      await waitForServer(page, `${start} (maître)`);
 
-      await operatorPage.getByTestId('bouton-enregistrer').click();
-      const dialog = operatorPage.getByTestId('modal-conflits-sync');
+      await page.getByTestId('bouton-enregistrer').click();
+      const dialog = page.getByTestId('modal-conflits-sync');
       await dialog.waitFor();
       assert.match(await dialog.textContent(), /Conflit de synchronisation \(1 restant\)/);
       assert.match(await dialog.textContent(), /Conflit Wi-Fi \(HTTP 409\)/);
       if (choice === 'distant') {
-        await phoneShots(operatorPage, 'team-conflict-phone');
-        await operatorPage.setViewportSize({ width: 1280, height: 800 });
-        await phoneShots(operatorPage, 'team-conflict-wide');
-        await operatorPage.setViewportSize({ width: 390, height: 844 });
+        await phoneShots(page, 'team-conflict-phone');
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await phoneShots(page, 'team-conflict-wide');
+        await page.setViewportSize({ width: 390, height: 844 });
       }
-      await operatorPage.getByTestId(button).click();
+      await page.getByTestId(button).click();
       await dialog.waitFor({ state: 'detached' });
       const expected = choice === 'distant' ? `${start} (maître)` : `${start} (téléphone)`;
       await app.browser.waitUntil(async () => (await savedOnOwner(h, expected)).length === 1, {
@@ -394,7 +504,8 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
   }
 
   test('the owner revokes the phone, which goes back to the join screen with the reason', async () => {
-    await h.click('nav-equipe');
+    const { port, invitations } = await team([JEAN]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
     await app.browser.waitUntil(
       () => app.browser.execute(() => document.querySelector('[data-testid="panneau-appareils-connectes"]')?.textContent.includes('(jean)')),
       { timeout: 10000 },
@@ -406,8 +517,8 @@ describe('team of an owner and two phones over the local Wi-Fi', () => {
         .click(),
     );
     await ownerMessage(app.browser, h, 'Appareil « jean (Téléphone / Tablette Android) » déconnecté et révoqué immédiatement.');
-    await operatorPage.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 10000 });
-    assert.equal(await operatorPage.getByTestId('erreur-rejoindre').textContent(), 'Session révoquée par le Propriétaire.');
-    await operatorPage.screenshot({ path: path.join(artifacts, 'team-join-revoked-phone.png') });
+    await page.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 10000 });
+    assert.equal(await page.getByTestId('erreur-rejoindre').textContent(), 'Session révoquée par le Propriétaire.');
+    await page.screenshot({ path: path.join(artifacts, 'team-join-revoked-phone.png') });
   });
 });
