@@ -344,6 +344,7 @@ describe('team of an owner and phones over the local Wi-Fi', () => {
       [await page.getByTestId('wifi-login-identifiant').inputValue(), await page.getByTestId('wifi-login-pin').inputValue()],
       [JEAN.id, JEAN.newPin],
     );
+    await phoneShots(page, 'team-join-direct-phone');
     await page.getByTestId('btn-connexion-collaborateur-wifi').click();
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });
     assert.match(await page.getByTestId('statut-wifi-secondaire').textContent(), /· Jean Okemba \(Opérateur\)$/);
