@@ -106,9 +106,12 @@ const phoneTheme = (page, theme) => page.evaluate((t) => document.documentElemen
 
 /** Screenshots of a phone page in the light and the dark theme. */
 async function phoneShots(page, name, options = {}) {
-  await page.screenshot({ path: path.join(artifacts, `${name}.png`), ...options });
+  // Transitions finished at once: a shot taken right after the theme change would catch
+  // the buttons' colours half-way.
+  const shot = { animations: 'disabled', ...options };
+  await page.screenshot({ path: path.join(artifacts, `${name}.png`), ...shot });
   await phoneTheme(page, 'sombre');
-  await page.screenshot({ path: path.join(artifacts, `${name}-dark.png`), ...options });
+  await page.screenshot({ path: path.join(artifacts, `${name}-dark.png`), ...shot });
   await phoneTheme(page, 'clair');
 }
 
