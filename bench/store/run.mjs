@@ -83,14 +83,25 @@ try {
   );
 
   await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
-  const check = await page.evaluate(() => window.storeBench.verify());
+  // The check and the bare read take turns too; the medians are compared.
+  const checks = [];
+  const reads = [];
+  for (let round = 0; round < 3; round++) {
+    checks.push(await page.evaluate(() => window.storeBench.verify()));
+    reads.push(await page.evaluate(() => window.storeBench.readJournal()));
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const check = checks.find((c) => !c.intact) ?? checks[0];
+  const checkSeconds = median(checks.map((c) => c.seconds));
+  const read = median(reads);
   console.log(
-    `verifyAuditChain: ${check.total} entries in ${check.seconds.toFixed(3)} s (aim: < 0.7 s), ` +
+    `verifyAuditChain: ${check.total} entries in ${checkSeconds.toFixed(3)} s, median of 3 (aim: < 0.7 s), ` +
       (check.intact ? 'intact' : 'NOT INTACT'),
   );
-
-  const read = await page.evaluate(() => window.storeBench.readJournal());
-  console.log(`reference: reading the ${JOURNAL_ENTRIES} journal entries alone, ${read.toFixed(3)} s`);
+  console.log(
+    `reference: reading the ${JOURNAL_ENTRIES} journal entries alone, ${read.toFixed(3)} s, median of 3; ` +
+      `the check takes ${(checkSeconds / read).toFixed(2)} x the bare read`,
+  );
 
   const hash = await page.evaluate(() => window.storeBench.secretHashWithoutWebCrypto());
   console.log(
