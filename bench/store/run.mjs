@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 const WRITES = 10_000;
 const JOURNAL_ENTRIES = 50_000;
 const BARE = 2_000;
+const MARKERS = 2_000;
 const ROUNDS = 5;
 const dist = fileURLToPath(new URL('./dist/', import.meta.url));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
@@ -80,6 +81,14 @@ try {
       `${(rate / bareLayout).toFixed(2)} of the bare transaction with the same indexes (aim: >= 0.9), ` +
       `${(rate / barePlain).toFixed(2)} of the one without indexes, ` +
       `${(rate / bareReadFirst).toFixed(2)} of the one that reads first`,
+  );
+
+  // New records after many deletions: the markers list is at its longest.
+  await page.evaluate((n) => window.storeBench.storeDeletionMarkers(n), MARKERS);
+  const markedSeconds = await page.evaluate(([first, n]) => window.storeBench.writes(first, n), [WRITES, BARE]);
+  console.log(
+    `writeRecord with ${MARKERS} deletion markers stored: ${BARE} sequential writes, ` +
+      `${perSecond(BARE, markedSeconds).toFixed(0)} records/s`,
   );
 
   await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
