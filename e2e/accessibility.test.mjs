@@ -433,6 +433,8 @@ describe('keyboard only', () => {
       return row.bottom > bar.top;
     });
     assert.equal(covered, false, 'the focused row is not under the bottom bar');
+    const ring = await app.browser.execute(() => getComputedStyle(document.activeElement).outlineStyle);
+    assert.equal(ring, 'solid', 'the focused row button draws its focus ring');
     await shot('ligne-400-sombre');
   });
 });

@@ -18,8 +18,10 @@ const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
 /** Start instant (ms since 1970) of the newest application process, from /proc. */
 async function newestAppStart() {
-  const stat = await readFile('/proc/stat', 'utf8');
-  const bootSeconds = Number(/^btime (\d+)$/m.exec(stat)[1]);
+  // The boot instant from the uptime (hundredths of a second): the kernel's
+  // "btime" is rounded down to the second, which added up to a second to every start.
+  const uptimeSeconds = Number((await readFile('/proc/uptime', 'utf8')).split(' ')[0]);
+  const bootMs = Date.now() - uptimeSeconds * 1000;
   const ticksPerSecond = 100;
   let newest = 0;
   for (const pid of await readdir('/proc')) {
@@ -28,7 +30,7 @@ async function newestAppStart() {
       const cmdline = await readFile(`/proc/${pid}/cmdline`, 'utf8');
       if (!cmdline.startsWith(appBinary)) continue;
       const fields = (await readFile(`/proc/${pid}/stat`, 'utf8')).split(') ')[1].split(' ');
-      newest = Math.max(newest, bootSeconds * 1000 + (Number(fields[19]) / ticksPerSecond) * 1000);
+      newest = Math.max(newest, bootMs + (Number(fields[19]) / ticksPerSecond) * 1000);
     } catch {
       // the process ended meanwhile
     }

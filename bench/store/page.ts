@@ -117,6 +117,19 @@ async function bareTransactions(kind: Bare, first: number, count: number): Promi
   return (performance.now() - start) / 1000;
 }
 
+/** Stores `count` deletion markers of other records, as a centre that deleted that many would hold. */
+async function storeDeletionMarkers(count: number): Promise<void> {
+  const markers = Array.from({ length: count }, () => ({
+    table: TABLE,
+    id: randomUuid(),
+    deleted_at: new Date().toISOString(),
+    deleted_by: 'admin',
+  }));
+  await inTransaction([META_STORE], async (tx) => {
+    await tx.objectStore(META_STORE).put({ cle: 'tombstones_sync', valeur: markers });
+  });
+}
+
 /** Adds stand-alone-shaped entries, a thousand per transaction, until the journal holds `total`. */
 async function growJournal(total: number): Promise<void> {
   for (;;) {
@@ -173,4 +186,4 @@ async function secretHashWithoutWebCrypto(): Promise<{
   return { seconds, longestStallMs, matches: hashes.join() === expected.join() };
 }
 
-Object.assign(window, { storeBench: { bareTransactions, writes, growJournal, readJournal, verify, secretHashWithoutWebCrypto } });
+Object.assign(window, { storeBench: { bareTransactions, writes, storeDeletionMarkers, growJournal, readJournal, verify, secretHashWithoutWebCrypto } });

@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 const WRITES = 10_000;
 const JOURNAL_ENTRIES = 50_000;
 const BARE = 2_000;
+const MARKERS = 2_000;
 const ROUNDS = 5;
 const dist = fileURLToPath(new URL('./dist/', import.meta.url));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
@@ -82,15 +83,34 @@ try {
       `${(rate / bareReadFirst).toFixed(2)} of the one that reads first`,
   );
 
-  await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
-  const check = await page.evaluate(() => window.storeBench.verify());
+  // New records after many deletions: the markers list is at its longest.
+  await page.evaluate((n) => window.storeBench.storeDeletionMarkers(n), MARKERS);
+  const markedSeconds = await page.evaluate(([first, n]) => window.storeBench.writes(first, n), [WRITES, BARE]);
   console.log(
-    `verifyAuditChain: ${check.total} entries in ${check.seconds.toFixed(3)} s (aim: < 0.7 s), ` +
-      (check.intact ? 'intact' : 'NOT INTACT'),
+    `writeRecord with ${MARKERS} deletion markers stored: ${BARE} sequential writes, ` +
+      `${perSecond(BARE, markedSeconds).toFixed(0)} records/s`,
   );
 
-  const read = await page.evaluate(() => window.storeBench.readJournal());
-  console.log(`reference: reading the ${JOURNAL_ENTRIES} journal entries alone, ${read.toFixed(3)} s`);
+  await page.evaluate((n) => window.storeBench.growJournal(n), JOURNAL_ENTRIES);
+  // The check and the bare read take turns too; the medians are compared.
+  const checks = [];
+  const reads = [];
+  for (let round = 0; round < 3; round++) {
+    checks.push(await page.evaluate(() => window.storeBench.verify()));
+    reads.push(await page.evaluate(() => window.storeBench.readJournal()));
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const check = checks.find((c) => !c.intact) ?? checks[0];
+  const checkSeconds = median(checks.map((c) => c.seconds));
+  const read = median(reads);
+  console.log(
+    `verifyAuditChain: ${check.total} entries in ${checkSeconds.toFixed(3)} s, median of 3 (aim: < 0.7 s), ` +
+      (check.intact ? 'intact' : 'NOT INTACT'),
+  );
+  console.log(
+    `reference: reading the ${JOURNAL_ENTRIES} journal entries alone, ${read.toFixed(3)} s, median of 3; ` +
+      `the check takes ${(checkSeconds / read).toFixed(2)} x the bare read`,
+  );
 
   const hash = await page.evaluate(() => window.storeBench.secretHashWithoutWebCrypto());
   console.log(

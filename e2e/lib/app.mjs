@@ -42,6 +42,22 @@ function freePort() {
   });
 }
 
+/**
+ * The test display has no window manager, so the keyboard focus follows the
+ * pointer, which stays at the centre of the screen: a window resized away from
+ * the centre (a 400 px phone width from the top-left corner) loses the focus and
+ * the page draws no focus ring. Every resize therefore centres the window on the
+ * screen.
+ */
+function keepWindowOverPointer(browser) {
+  browser.overwriteCommand('setWindowSize', async (_original, width, height) => {
+    const screen = await browser.execute(() => ({ width: window.screen.width, height: window.screen.height }));
+    const x = Math.max(0, Math.round((screen.width - width) / 2));
+    const y = Math.max(0, Math.round((screen.height - height) / 2));
+    return browser.setWindowRect(x, y, width, height);
+  });
+}
+
 /** The TCP ports a process listens on, from its open sockets and the kernel's socket tables. */
 export async function listeningPorts(pid) {
   const sockets = new Set();
@@ -162,6 +178,7 @@ export async function startApp({ width, height, home, keepHome = false, args = [
         'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', ...args] },
       },
     });
+    keepWindowOverPointer(browser);
     if (width && height) await browser.setWindowSize(width, height);
     await browser.waitUntil(() => browser.execute(() => typeof window.__KUVELA__?.core?.invoke === 'function'), {
       timeout: 15000,

@@ -27,6 +27,8 @@ describe('sha256Hex', () => {
     ['accents and symbols', 'Chaîne intacte — 1 250 FCFA | Réf. ✓ 😀'],
     ['text longer than the reused buffer', 'é'.repeat(5000)],
     ['short text after a long one', 'x'],
+    // Where the padding and the length spill into one more block.
+    ...[55, 56, 63, 64, 119, 120].map((n) => [`${n} bytes`, 'a'.repeat(n)] as [string, string]),
   ])('hashes the UTF-8 bytes of %s', (_, text) => {
     expect(sha256Hex(text)).toBe(nodeSha256(text));
   });

@@ -1,8 +1,8 @@
-import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, deriveSecretHashSync, hexToBytes } from './secretHash';
 import type { SecretHashRequest } from './secretHash.worker';
 
 export { bytesToHex, hexToBytes };
+export { sha256Hex } from './sha256';
 
 /** Iterations of every PIN, password and backup key derivation. */
 export const SECRET_HASH_ITERATIONS = 600000;
@@ -11,20 +11,6 @@ export const SECRET_HASH_ITERATIONS = 600000;
 export const IDLE_LOCK_MS = 15 * 60 * 1000;
 
 const encoder = new TextEncoder();
-// The journal check hashes tens of thousands of short lines: encoding into one
-// reused buffer avoids allocating a new array for each of them.
-let scratch = new Uint8Array(1024);
-
-/**
- * SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal characters.
- * Synchronous on purpose: the journal seals entries inside IndexedDB
- * transactions, which close at the first await of anything but the database.
- */
-export function sha256Hex(text: string): string {
-  if (text.length * 3 > scratch.length) scratch = new Uint8Array(text.length * 3);
-  const { written } = encoder.encodeInto(text, scratch);
-  return bytesToHex(sha256(scratch.subarray(0, written)));
-}
 
 /** `n` bytes from the cryptographic random source as 2n hexadecimal characters. */
 export function randomHex(n = 16): string {

@@ -1,6 +1,6 @@
 import { pbkdf2Sha256 } from './pbkdf2Sha256';
 
-const HEX_PAIRS = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, '0'));
+export const HEX_PAIRS = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, '0'));
 
 /** Lower-case, two characters per byte, leading zero kept. */
 export function bytesToHex(bytes: Uint8Array): string {

@@ -57,8 +57,12 @@ function assertModuleTable(table: string): void {
   }
 }
 
+function isBlank(value: unknown): boolean {
+  return value === undefined || value === null || value === '';
+}
+
 function textOrNew(value: unknown): string {
-  return value === undefined || value === null || value === '' ? randomUuid() : String(value);
+  return isBlank(value) ? randomUuid() : String(value);
 }
 
 function nextVersion(previous: Record | undefined): number {
@@ -90,6 +94,9 @@ export async function writeRecord(
 ): Promise<Record> {
   assertModuleTable(table);
   const now = new Date().toISOString();
+  // A record given no id gets a new random one, which nothing stored can carry:
+  // neither a record nor a deletion marker (a list of up to 2000) is read for it.
+  const known = !isBlank(values.id);
   const id = textOrNew(values.id);
   const operation = textOrNew(values.op_uuid);
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
@@ -97,8 +104,8 @@ export async function writeRecord(
     // Independent reads go out together: each await is a round trip to the
     // database, and a save is mostly waiting on those.
     const [previous, tombstones, lastEntry, counts] = await Promise.all([
-      records.get(id) as Promise<Record | undefined>,
-      practice ? [] : readTombstonesIn(tx),
+      known ? (records.get(id) as Promise<Record | undefined>) : undefined,
+      practice || !known ? [] : readTombstonesIn(tx),
       practice ? undefined : lastAuditEntry(tx),
       readCountsIn(tx),
     ]);
