@@ -184,7 +184,10 @@ try {
     performance.getEntriesByName('kuvela-rafraichissement-equipe').map((e) => e.duration),
   );
 
-  // Bytes a phone receives in an idle minute, as the page refreshes now.
+  // Bytes a phone receives in an idle minute, as the page refreshes now. The last save
+  // above is first pulled, published and fetched by every phone, or the minute would
+  // count that one changed snapshot.
+  await sleep(15000);
   const cdp = await paul.context().newCDPSession(paul);
   await cdp.send('Network.enable');
   let idleBytes = 0;
