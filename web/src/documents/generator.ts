@@ -61,8 +61,8 @@ interface ParsedFace {
   layout(text: string, features?: unknown): GlyphRun;
 }
 
-// Past this many words a face forgets the ones it shaped and starts again.
-const SHAPED_WORDS_LIMIT = 50_000;
+// Past this many words (a few megabytes) a face forgets the ones it shaped and starts again.
+const SHAPED_WORDS_LIMIT = 20_000;
 let shapedWords = 0;
 
 /**
