@@ -41,10 +41,13 @@ function seed(browser, from, count) {
 /**
  * Clicks a control in the page and answers the milliseconds until `readySelector`
  * shows `readyText`, with the longest gap between 10 ms timer ticks meanwhile.
+ * The page keeps the figures until asked: a loaded machine may take longer than
+ * one driver request may wait.
  */
-function timeClick(browser, testId, readySelector, readyText) {
-  return browser.executeAsync(
-    (id, selector, wanted, done) => {
+async function timeClick(browser, testId, readySelector, readyText) {
+  await browser.execute(
+    (id, selector, wanted) => {
+      window.__benchTiming = null;
       let last = performance.now();
       let longest = 0;
       const ticker = setInterval(() => {
@@ -59,7 +62,7 @@ function timeClick(browser, testId, readySelector, readyText) {
         if (element && element.textContent.includes(wanted)) {
           const elapsed = performance.now() - start;
           clearInterval(ticker);
-          setTimeout(() => done({ elapsed, longest: Math.max(longest, performance.now() - last) }), 0);
+          setTimeout(() => (window.__benchTiming = { elapsed, longest: Math.max(longest, performance.now() - last) }), 0);
         } else {
           setTimeout(poll, 5);
         }
@@ -70,6 +73,13 @@ function timeClick(browser, testId, readySelector, readyText) {
     readySelector,
     readyText,
   );
+  let timing = null;
+  await browser.waitUntil(async () => (timing = await browser.execute(() => window.__benchTiming)) !== null, {
+    timeout: 600000,
+    interval: 250,
+    timeoutMsg: `${testId}: "${readyText}" never shown`,
+  });
+  return timing;
 }
 
 async function openList(app, rows) {
@@ -114,7 +124,7 @@ async function bundleSizes() {
 const app = await startApp({ width: 1400, height: 900 });
 try {
   const { browser } = app;
-  // A loaded machine may take longer than the driver's default 30 s per measured step.
+  // A loaded machine may take longer than the driver's default 30 s to seed the records.
   await browser.setTimeout({ script: 300000 });
   await (await browser.$('[data-testid="champ-identifiant"]')).addValue('bench.chef');
   await (await browser.$('[data-testid="champ-pin"]')).addValue('482916');

@@ -33,13 +33,22 @@ function read(base64: string, name: string): { text: string; pages: Buffer[] } {
 }
 
 describe('fonts parsed once', () => {
-  it('reuses the faces of a first document, and a later one comes out as from the font files', async () => {
+  it('reuses the faces and the words they shaped, and a later document comes out as from the font files', async () => {
     const generator = await import('./generator');
     expect(generator.parsedFaceCount()).toBe(0);
     const first = read(await generator.renderPdfBase64(buildPdfDefinition(list)), 'first');
     expect(first.text).toContain('Patient 59 Mabiala — àéèçÔ');
     // The regular face for the cells and the bold one for headers and totals.
     expect(generator.parsedFaceCount()).toBeGreaterThanOrEqual(2);
+
+    // The kept faces shape the words of the next document once; the one after shapes none and draws the same pages.
+    read(await generator.renderPdfBase64(buildPdfDefinition(list)), 'second');
+    const shaped = generator.shapedWordCount();
+    expect(shaped).toBeGreaterThan(60);
+    const third = read(await generator.renderPdfBase64(buildPdfDefinition(list)), 'third');
+    expect(generator.shapedWordCount()).toBe(shaped);
+    expect(third.text).toBe(first.text);
+    third.pages.forEach((page, i) => expect(page.equals(first.pages[i]!), `page ${i + 1}`).toBe(true));
 
     // Glyphs the first document did not use, drawn with the reused faces, then by a fresh generator.
     const later = buildPdfDefinition({ ...list, lignes: [['ÀÉÎ-7', 'Œuvre « Zoé » ß €', '9 876 FCFA']], ligneTotaux: ['TOTAL (1)', '', '9 876 FCFA'] });

@@ -46,15 +46,68 @@ let loading: Promise<PdfGenerator> | null = null;
 let loads = 0;
 let family: FontFamily = {};
 
-function parsedFace(faces: unknown, style: string): object | undefined {
+/** What a parsed face answers for a text: its glyphs and their positions in font units. */
+interface GlyphRun {
+  glyphs: unknown[];
+  positions: GlyphPosition[];
+}
+interface GlyphPosition {
+  xAdvance: number;
+  yAdvance: number;
+  xOffset: number;
+  yOffset: number;
+}
+interface ParsedFace {
+  layout(text: string, features?: unknown): GlyphRun;
+}
+
+// Past this many words (a few megabytes) a face forgets the ones it shaped and starts again.
+const SHAPED_WORDS_LIMIT = 20_000;
+let shapedWords = 0;
+
+/**
+ * The writer scales the positions of a run it is given in place: each caller
+ * gets positions of its own, over glyphs that are only read.
+ */
+function copyOfRun(run: GlyphRun): GlyphRun {
+  const positions = run.positions.map(({ xAdvance, yAdvance, xOffset, yOffset }) => ({ xAdvance, yAdvance, xOffset, yOffset }));
+  return Object.assign(Object.create(Object.getPrototypeOf(run) as object) as GlyphRun, run, { positions });
+}
+
+/**
+ * Each document's writer shapes the words it meets once, for that document
+ * only: a list's words (codes, names, amounts) come back in every list. The
+ * face keeps the runs it shaped for the life of the context, so a later
+ * document shapes only its new words. Shaping with explicit features is left
+ * as it is.
+ */
+function rememberShapedWords(face: ParsedFace): ParsedFace {
+  const shape = face.layout.bind(face);
+  let runs = new Map<string, GlyphRun>();
+  face.layout = (text: string, features?: unknown) => {
+    if (features != null) return shape(text, features);
+    let run = runs.get(text);
+    if (!run) {
+      if (runs.size >= SHAPED_WORDS_LIMIT) runs = new Map();
+      run = shape(text);
+      runs.set(text, run);
+      shapedWords += 1;
+    }
+    return copyOfRun(run);
+  };
+  return face;
+}
+
+function parsedFace(faces: unknown, style: string): ParsedFace | undefined {
   const face = (faces as { [style: string]: { font?: { layout?: unknown } } | undefined } | undefined)?.[style]?.font;
-  return face && typeof face.layout === 'function' ? face : undefined;
+  return face && typeof face.layout === 'function' ? (face as ParsedFace) : undefined;
 }
 
 /**
  * Registers the faces a finished document parsed in place of their files: the
  * next documents reuse them, with the glyph tables already read, instead of
- * parsing each font file again. The embedded subsets stay per document.
+ * parsing each font file again, and remember the words they shape. The
+ * embedded subsets stay per document.
  */
 async function keepParsedFaces(generator: PdfGenerator, document: PdfDocument): Promise<void> {
   const rendered = (await document.pdfDocumentPromise?.catch(() => undefined)) as { fontCache?: { [family: string]: unknown } } | undefined;
@@ -63,7 +116,7 @@ async function keepParsedFaces(generator: PdfGenerator, document: PdfDocument): 
   for (const style of Object.keys(FONT_FILES)) {
     const face = typeof family[style] === 'string' ? parsedFace(faces, style) : undefined;
     if (face) {
-      family = { ...family, [style]: face };
+      family = { ...family, [style]: rememberShapedWords(face) };
       changed = true;
     }
   }
@@ -94,6 +147,11 @@ export function loadPdfGenerator(): Promise<PdfGenerator> {
       });
   }
   return loading;
+}
+
+/** How many words the kept faces have shaped since the generator loaded. */
+export function shapedWordCount(): number {
+  return shapedWords;
 }
 
 /** How many times the generator was fetched in this context (once, unless a load failed). */

@@ -100,6 +100,25 @@ describe('composeModuleDocument', () => {
     expect(landscape.alignementsCellules).toHaveLength(2);
   });
 
+  it('composes a request once: the same one again answers the same document, any changed part a new one', () => {
+    const records = [consultation('a1'), consultation('b2')];
+    const alignment = readTableAlignment('module1');
+    const request = { module: consultations, records, titre: 'État', orientation: 'landscape' as const, kind: 'liste' as const, profile, alignment };
+    const first = composeModuleDocument(request);
+    expect(composeModuleDocument({ ...request })).toBe(first);
+    const changed = [
+      { records: [...records] },
+      { orientation: 'portrait' as const },
+      { titre: 'Autre' },
+      { profile: { ...profile } },
+      { alignment: { ...alignment, densiteGlobale: 'compact' as const } },
+    ];
+    for (const change of changed) expect(composeModuleDocument({ ...request, ...change })).not.toBe(first);
+    // Without a presentation given, the stored one is read every time.
+    const { alignment: _unused, ...fromStorage } = request;
+    expect(composeModuleDocument(fromStorage)).not.toBe(composeModuleDocument(fromStorage));
+  });
+
   it('a list without amount columns has no totals row; one record gives a reference', () => {
     const noAmounts = { ...consultations, colonnes: ['patient_nom', 'statut'] };
     const options = composeModuleDocument({ module: noAmounts, records: [consultation('a1')], titre: 'État', orientation: 'portrait', kind: 'liste', profile });

@@ -172,9 +172,28 @@ export interface ModuleDocumentRequest {
   alignment?: TableAlignmentPrefs;
 }
 
+// The viewer composes the document it shows, and its save or print asks for
+// the same request again on the page's thread: a long list is composed once.
+let lastComposed: { key: unknown[]; options: DocumentOptions } | undefined;
+
+/** The same request, with its date: the module, records, profile and presentation compare by identity. */
+function requestKey(request: ModuleDocumentRequest, orientation: Orientation): unknown[] | undefined {
+  // Presentation read from storage may have changed since.
+  if (!request.alignment) return undefined;
+  return [request.module, request.records, request.titre, orientation, request.kind, request.profile, request.alignment, todayFr()];
+}
+
 export function composeModuleDocument(request: ModuleDocumentRequest): DocumentOptions {
-  const { module, records, titre, kind, profile } = request;
   const orientation = normalOrientation(request.orientation);
+  const key = requestKey(request, orientation);
+  if (key && lastComposed && key.every((part, i) => part === lastComposed!.key[i])) return lastComposed.options;
+  const options = composeAnew(request, orientation);
+  lastComposed = key ? { key, options } : undefined;
+  return options;
+}
+
+function composeAnew(request: ModuleDocumentRequest, orientation: Orientation): DocumentOptions {
+  const { module, records, titre, kind, profile } = request;
   if (kind === 'vierge') return blankFormOptions(module, profile, orientation);
   if (kind === 'fiche' && records.length === 1) return sheetOptions(module, records[0]!, titre, orientation, profile);
   return listOptions(module, records, titre, orientation, profile, request.alignment ?? readTableAlignment(module.id));

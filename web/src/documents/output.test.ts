@@ -48,6 +48,21 @@ describe('savePdf', () => {
     expect(generatorLoadCount()).toBe(1);
   }, 60000);
 
+  it('hands a long document to the host in pieces that make up the whole PDF', async () => {
+    const calls = desktopHost((args) => ('jeton' in args ? '/docs/liste.pdf' : 'jeton-1'));
+    const list = { ...sheet, entetes: ['Code', 'Patient', 'Montant'], lignes: Array.from({ length: 2000 }, (_, i) => [`CON-${i}`, `Patient ${i} Mabiala`, `${i * 250} FCFA`]) };
+    const result = await savePdf(list, 'liste', false);
+    expect(result).toMatchObject({ ok: true, message: 'Fichier enregistré dans : /docs/liste.pdf' });
+    const pieces = calls.filter((c) => c.name === 'enregistrement_ajouter').map((c) => c.args);
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.map((p) => p.rang)).toEqual(pieces.map((_, i) => i));
+    for (const piece of pieces.slice(0, -1)) expect(String(piece.contenuBase64).length).toBe(256 * 1024);
+    const pdf = atob(pieces.map((p) => String(p.contenuBase64)).join(''));
+    expect(pdf.startsWith('%PDF-') && pdf.trimEnd().endsWith('%%EOF')).toBe(true);
+    expect(calls.map((c) => c.name)).toEqual(['enregistrement_debuter', ...pieces.map(() => 'enregistrement_ajouter'), 'enregistrement_terminer']);
+    expect(calls.at(-1)?.args).toEqual({ jeton: 'jeton-1', ouvrirApres: false });
+  }, 120000);
+
   it('reports a refused save as a failure with its French message', async () => {
     desktopHost(() => {
       throw new Error('plus de place sur le disque');

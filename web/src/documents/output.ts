@@ -1,11 +1,12 @@
 // DocumentOptions to a PDF file or to paper, through the page's file and print operations.
 
-import { hasMobileHost, printHtmlDocument, saveLocalFile } from '../bridge';
+import { hasMobileHost, printHtmlDocument, saveLocalFile, saveLocalFileInPieces } from '../bridge';
 import { renderPdfBase64, type ProgressFn } from './generator';
 import { normalOrientation } from './geometry';
 import { buildPdfDefinition } from './pdfDefinition';
 import type { RenderAnswer, RenderRequest } from './pdf.worker';
 import { buildPrintHtml } from './printHtml';
+import { packDocument } from './renderMessage';
 import type { DocumentOptions, OutputResult } from './types';
 
 interface Pending {
@@ -68,7 +69,7 @@ function renderInWorker(target: Worker, options: DocumentOptions, onProgress?: P
     const id = nextId++;
     pending.set(id, { resolve, reject, onProgress });
     warmed = true;
-    target.postMessage({ id, options } satisfies RenderRequest);
+    target.postMessage({ id, options: packDocument(options) } satisfies RenderRequest);
   });
 }
 
@@ -92,7 +93,7 @@ export function prepareRenderer(options: DocumentOptions): void {
     lignes: document.lignes.slice(0, WARM_UP_ROWS),
     ...(document.alignementsCellules ? { alignementsCellules: document.alignementsCellules.slice(0, WARM_UP_ROWS) } : {}),
   };
-  target.postMessage({ warmUp: true, options: sample } satisfies RenderRequest);
+  target.postMessage({ warmUp: true, options: packDocument(sample) } satisfies RenderRequest);
 }
 
 /** Base64 PDF of the document; long documents render in a worker with progress. */
@@ -105,6 +106,15 @@ export async function exportPdfBase64(options: DocumentOptions, onProgress?: Pro
   return { ok: true, base64 };
 }
 
+// A long document reaches the host in pieces: handing over one message holds
+// the page's thread for as long as the whole text takes to copy. A multiple
+// of 4, so each piece decodes on its own.
+const SAVE_PIECE_CHARS = 256 * 1024;
+
+function* piecesOf(base64: string): Generator<string> {
+  for (let start = 0; start < base64.length; start += SAVE_PIECE_CHARS) yield base64.slice(start, start + SAVE_PIECE_CHARS);
+}
+
 export function pdfFileName(name: string): string {
   return /\.pdf$/i.test(name) ? name : `${name}.pdf`;
 }
@@ -112,7 +122,10 @@ export function pdfFileName(name: string): string {
 export async function savePdf(options: DocumentOptions, fileName: string, openAfter = true, onProgress?: ProgressFn): Promise<OutputResult> {
   const document = withDefaults(options);
   const { base64 } = await exportPdfBase64(document, onProgress);
-  const saved = await saveLocalFile(pdfFileName(fileName), 'application/pdf', base64, openAfter);
+  const saved =
+    base64.length > SAVE_PIECE_CHARS
+      ? await saveLocalFileInPieces(pdfFileName(fileName), 'application/pdf', piecesOf(base64), { openAfter, total: base64.length })
+      : await saveLocalFile(pdfFileName(fileName), 'application/pdf', base64, openAfter);
   // The worker built the description it rendered; the page builds it again only when asked.
   return {
     ok: saved.ok,

@@ -2,10 +2,11 @@
 
 import { loadPdfGenerator, renderPdfBase64 } from './generator';
 import { buildPdfDefinition } from './pdfDefinition';
+import { unpackDocument, type PackedDocument } from './renderMessage';
 import type { DocumentOptions } from './types';
 
 /** A document to render and answer, or one rendered only to have the generator ready, answered by nothing. */
-export type RenderRequest = { id: number; options: DocumentOptions } | { warmUp: true; options: DocumentOptions };
+export type RenderRequest = { id: number; options: PackedDocument | DocumentOptions } | { warmUp: true; options: PackedDocument | DocumentOptions };
 
 export type RenderAnswer =
   | { id: number; progress: number }
@@ -49,12 +50,12 @@ let queue: Promise<void> = Promise.resolve();
 self.onmessage = (event: MessageEvent<RenderRequest>) => {
   const request = event.data;
   if ('warmUp' in request) {
-    queue = queue.then(() => warmUp(request.options));
+    queue = queue.then(() => warmUp(unpackDocument(request.options)));
     return;
   }
   waiting += 1;
   queue = queue.then(() => {
     waiting -= 1;
-    return render(request.id, request.options);
+    return render(request.id, unpackDocument(request.options));
   });
 };
