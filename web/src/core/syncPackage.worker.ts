@@ -12,7 +12,7 @@ self.onmessage = async (event: MessageEvent<PackageWorkerRequest>) => {
   try {
     if (request.type === 'exporter') {
       const prepared = await preparePackage(new Date(request.genereLe));
-      nextPiece = pieceFeed(prepared.pieces, (answer) => self.postMessage(answer));
+      nextPiece = pieceFeed(prepared.pieces, (answer, transfer) => self.postMessage(answer, transfer));
       self.postMessage({ type: 'pret', tombstones: prepared.tombstones });
     } else if (request.type === 'suivant') {
       await nextPiece!();

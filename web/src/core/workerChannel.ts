@@ -52,17 +52,23 @@ export function failureOf(error: unknown): WorkerFailure {
   return { type: 'erreur', message: error instanceof Error ? error.message : String(error) };
 }
 
-export type PieceAnswer = { type: 'morceau'; base64: string } | { type: 'fin' };
+/** A piece of file bytes, or the end of them. */
+export type PieceAnswer = { type: 'morceau'; octets: Uint8Array<ArrayBuffer> } | { type: 'fin' };
 
 /**
  * Answers each request for the next piece of a generator, and makes the piece
- * after it straight away, while the page hands this one on.
+ * after it straight away, while the page hands this one on. A piece's buffer
+ * moves to the page rather than being copied.
  */
-export function pieceFeed(pieces: AsyncGenerator<string>, post: (answer: PieceAnswer) => void): () => Promise<void> {
-  let ahead: Promise<IteratorResult<string>> | null = null;
+export function pieceFeed(
+  pieces: AsyncGenerator<Uint8Array<ArrayBuffer>>,
+  post: (answer: PieceAnswer, transfer: Transferable[]) => void,
+): () => Promise<void> {
+  let ahead: Promise<IteratorResult<Uint8Array<ArrayBuffer>>> | null = null;
   return async () => {
     const next = await (ahead ?? pieces.next());
-    post(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+    if (next.done) post({ type: 'fin' }, []);
+    else post({ type: 'morceau', octets: next.value }, [next.value.buffer]);
     ahead = next.done ? null : pieces.next();
   };
 }
