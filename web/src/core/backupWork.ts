@@ -14,7 +14,7 @@ import { MODULE_TABLES } from './catalogue';
 import { JOURNAL_STORE, markStoresChanged, META_STORE, SETTINGS_STORE } from './db';
 import { readEnvelope } from './envelopeReader';
 import { restoreStoreData, type RestoreResult } from './store';
-import { ask, startWorker, type PieceAnswer, type StepProgress } from './workerChannel';
+import { ask, fileBytes, startWorker, type PieceAnswer, type StepProgress } from './workerChannel';
 
 export type BackupWorkerRequest =
   | { type: 'exporter'; passphrase: string; structure: object; exporteLe: string }
@@ -52,7 +52,7 @@ export async function* backupPieces(
 export async function openBackupFile(file: Blob, passphrase: string): Promise<BackupPayload> {
   let envelope: unknown;
   try {
-    envelope = readEnvelope(new Uint8Array(await file.arrayBuffer()));
+    envelope = readEnvelope(await fileBytes(file));
   } catch {
     throw new BackupError('Ce fichier n’est pas une sauvegarde chiffrée.');
   }

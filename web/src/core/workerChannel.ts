@@ -47,6 +47,22 @@ export function ask<A extends WorkerAnswer>(
   });
 }
 
+// Bytes of a chosen file read at a time.
+const FILE_SLICE = 8 * 1024 * 1024;
+
+/**
+ * A chosen file's bytes, read slice by slice into one array. In this web view
+ * a worker's read of a whole file of a few hundred megabytes took more than
+ * twice as long, and held the page's thread for over a second at its end.
+ */
+export async function fileBytes(file: Blob): Promise<Uint8Array<ArrayBuffer>> {
+  const bytes = new Uint8Array(file.size);
+  for (let at = 0; at < file.size; at += FILE_SLICE) {
+    bytes.set(new Uint8Array(await file.slice(at, at + FILE_SLICE).arrayBuffer()), at);
+  }
+  return bytes;
+}
+
 /** The message of anything a worker caught, to post back to the page. */
 export function failureOf(error: unknown): WorkerFailure {
   return { type: 'erreur', message: error instanceof Error ? error.message : String(error) };
