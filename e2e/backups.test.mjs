@@ -2,11 +2,12 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createDecipheriv, createHash, pbkdf2Sync } from 'node:crypto';
-import { readdir, readFile } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
+import { freshProfile } from './lib/profile.mjs';
 import { DATABASE, ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
@@ -90,23 +91,47 @@ function nodeDecrypt(envelope, passphrase) {
   return JSON.parse(Buffer.concat([decipher.update(data.subarray(0, data.length - 16)), decipher.final()]).toString('utf8'));
 }
 
-async function savedFile(app, pattern) {
-  const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
-  const names = (await readdir(folder)).filter((n) => pattern.test(n)).sort();
-  assert.ok(names.length > 0, `no file matching ${pattern} in ${folder}`);
-  return readFile(path.join(folder, names.at(-1)), 'utf8');
+/** The file a save message names ("Fichier enregistré dans : PATH"), read whole. */
+function savedFile(message, pattern) {
+  const chemin = message.match(/Fichier enregistré dans : (.+)$/)?.[1] ?? '';
+  assert.match(path.basename(chemin), pattern, `no saved file named in "${message}"`);
+  return readFile(chemin, 'utf8');
+}
+
+/** The owner of CSI Moungali on an emptied profile, with the samples when asked, on the settings screen. */
+async function startOn(app, h, { samples = false } = {}) {
+  await freshProfile(app.browser, { pin: PIN, structure: 'CSI Moungali', samples });
+  await h.openSettings();
+}
+
+async function openBackupDialog(h) {
+  await h.click('btn-exporter-sauvegarde');
+  await h.waitFor('modal-sauvegarde');
+}
+
+/** Exports a backup from the open backup dialog; answers the file's text. */
+async function confirmBackup(app, h) {
+  await h.type('input-phrase-sauvegarde', PASS);
+  await h.click('confirmer-sauvegarde');
+  await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
+  const message = await h.message();
+  assert.match(message, /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*csc-sauvegarde-\d+\.kuvela\.json/);
+  return savedFile(message, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+}
+
+/** Imports a drawn 4000 x 3000 photo as the logo, from the settings screen. */
+async function importLargeLogo(app, h) {
+  await h.chooseDrawnImage('input-importer-logo', { width: 4000, height: 3000, name: 'photo.png' });
+  await h.waitText('message-parametres', 'Visuel importé et activé pour vos documents A4.');
 }
 
 describe('backups, packages and settings in the desktop window', () => {
   let app;
   let h;
-  let backupText;
-  let packageText;
 
   before(async () => {
-    app = await startApp({ width: 1366, height: 800, keepHome: true });
+    app = await startApp({ width: 1366, height: 800 });
     h = helpers(app);
-    await h.createOwner('CSI Moungali');
   });
 
   after(async () => {
@@ -114,7 +139,7 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('settings tabs show one section, the same tab again or "Tout afficher" shows all', async () => {
-    await h.openSettings();
+    await startOn(app, h);
     const sections = ['param-identite', 'param-visuels', 'param-orientation', 'param-affichage'];
     const shown = async () => {
       const out = [];
@@ -140,6 +165,8 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('a large logo is stored scaled down; a file that is not an image changes nothing', async () => {
+    await startOn(app, h);
+    const profileBefore = (await h.rows('parametres')).find((r) => r.cle === 'structure');
     await app.browser.execute(() => {
       const input = document.querySelector('[data-testid="input-importer-logo"]');
       const transfer = new DataTransfer();
@@ -147,10 +174,10 @@ describe('backups, packages and settings in the desktop window', () => {
       input.files = transfer.files;
       input.dispatchEvent(new Event('change', { bubbles: true }));
     });
-    await app.browser.waitUntil(async () => (await h.tid('message-parametres')).isExisting());
+    await h.waitFor('message-parametres');
     assert.equal(await h.message(), 'Impossible de charger ce fichier image.');
-    await h.chooseDrawnImage('input-importer-logo', { width: 4000, height: 3000, name: 'photo.png' });
-    await app.browser.waitUntil(async () => (await h.message()) === 'Visuel importé et activé pour vos documents A4.', { timeout: 20000 });
+    assert.deepEqual((await h.rows('parametres')).find((r) => r.cle === 'structure'), profileBefore);
+    await importLargeLogo(app, h);
     const [profile] = (await h.rows('parametres')).filter((r) => r.cle === 'structure');
     assert.equal(profile.valeur.afficherLogo, true);
     const size = await app.browser.executeAsync((url, done) => {
@@ -164,11 +191,12 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('the imported logo is in a saved document PDF', async () => {
+    await startOn(app, h);
+    await importLargeLogo(app, h);
     await h.click('nav-accueil');
     await h.click('btn-pdf-synthese-accueil');
     await h.click('apercu-telecharger-pdf');
-    let status = '';
-    await app.browser.waitUntil(async () => /Fichier enregistré dans : .*\.pdf/.test((status = await h.text('doc-statut'))), { timeout: 120000 });
+    const status = await h.waitText('doc-statut', /Fichier enregistré dans : .*\.pdf/, 120000);
     const file = status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
     // pdfimages lists one row per image: page, number, type, width, height, ...
     const rows = spawnSync('pdfimages', ['-list', file], { encoding: 'utf8' })
@@ -181,23 +209,18 @@ describe('backups, packages and settings in the desktop window', () => {
       `no 600x450 image among ${JSON.stringify(rows)}`,
     );
     spawnSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', file, path.join(artifacts, 'synthese-avec-logo')]);
-    await app.browser.keys('Escape');
-    await h.openSettings();
   });
 
   test('samples, then a backup that Node decrypts', async () => {
+    await startOn(app, h);
     await h.click('btn-generer-exemples');
-    await app.browser.waitUntil(async () => (await h.message()) === '10 exemples créés.');
-    await h.click('btn-exporter-sauvegarde');
-    await h.waitFor('modal-sauvegarde');
+    await h.waitText('message-parametres', '10 exemples créés.');
+    await openBackupDialog(h);
     await h.type('input-phrase-sauvegarde', '12345');
     await h.click('confirmer-sauvegarde');
+    await h.waitFor('erreur-sauvegarde');
     assert.equal(await h.text('erreur-sauvegarde'), 'La phrase secrète doit contenir au moins 6 caractères.');
-    await h.type('input-phrase-sauvegarde', PASS);
-    await h.click('confirmer-sauvegarde');
-    await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
-    assert.match(await h.message(), /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*csc-sauvegarde-\d+\.kuvela\.json/);
-    backupText = await savedFile(app, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+    const backupText = await confirmBackup(app, h);
     const envelope = JSON.parse(backupText);
     assert.equal(backupText, JSON.stringify(envelope, null, 2));
     const payload = nodeDecrypt(envelope, PASS);
@@ -206,12 +229,15 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('restoring after later records: preview, then the later records are gone and the journal says tables=5', async () => {
+    await startOn(app, h, { samples: true });
+    await openBackupDialog(h);
+    const backupText = await confirmBackup(app, h);
     await h.put(SOINS, { id: 'plus-tard', op_uuid: 'o', version_enregistrement: 1, cree_le: 'x', modifie_le: 'x', est_formation: false });
     await h.choose('input-restaurer-sauvegarde', 'sauvegarde.kuvela.json', backupText);
     await h.waitFor('modal-sauvegarde');
     await h.type('input-phrase-sauvegarde', 'mauvaise-phrase');
     await h.click('confirmer-sauvegarde');
-    await app.browser.waitUntil(async () => (await (await h.tid('erreur-sauvegarde')).isExisting()), { timeout: 30000 });
+    await h.waitFor('erreur-sauvegarde', 30000);
     assert.equal(await h.text('erreur-sauvegarde'), 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
     await h.type('input-phrase-sauvegarde', PASS);
     await h.click('confirmer-sauvegarde');
@@ -230,11 +256,12 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('a package exported here and imported on a second profile gives the counts, then raises conflicts', async () => {
+    await startOn(app, h, { samples: true });
     await h.click('nav-equipe');
     await h.click('btn-exporter-paquet-sync');
-    await app.browser.waitUntil(async () => (await (await h.tid('message-paquet-sync')).isExisting()), { timeout: 20000 });
-    assert.match(await h.text('message-paquet-sync'), /^Paquet de synchronisation exporté \(incluant 0 suppression\(s\)\)\. Fichier enregistré dans/);
-    packageText = await savedFile(app, /^sync-csc-\d+\.json$/);
+    const exported = await h.waitText('message-paquet-sync', /^Paquet de synchronisation exporté/);
+    assert.match(exported, /^Paquet de synchronisation exporté \(incluant 0 suppression\(s\)\)\. Fichier enregistré dans/);
+    const packageText = await savedFile(exported, /^sync-csc-\d+\.json$/);
 
     const second = await startApp({ width: 1366, height: 800 });
     try {
@@ -242,7 +269,7 @@ describe('backups, packages and settings in the desktop window', () => {
       await h2.createOwner('Poste de santé B');
       await h2.click('nav-equipe');
       await h2.choose('input-importer-paquet-sync', 'paquet.json', packageText);
-      await second.browser.waitUntil(async () => (await (await h2.tid('message-paquet-sync')).isExisting()), { timeout: 20000 });
+      await h2.waitFor('message-paquet-sync');
       assert.equal(await h2.text('message-paquet-sync'), 'Synchronisation : 10 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
       assert.ok((await h2.rows('journal')).some((e) => e.action === 'IMPORT_PAQUET_SYNC' && e.details.startsWith('ajoutes=10;')));
 
@@ -251,14 +278,15 @@ describe('backups, packages and settings in the desktop window', () => {
       await h2.put(SOINS, { ...other, motif: 'Changé sur B aussi' });
       await h2.choose('input-importer-paquet-sync', 'paquet.json', packageText);
       await h2.waitFor('modal-conflits-sync');
-      assert.match(await h2.text('message-paquet-sync'), /2 conflit\(s\) à arbitrer\.$/);
+      // The conflicts may be queued a moment before the counts are shown.
+      await h2.waitText('message-paquet-sync', /2 conflit\(s\) à arbitrer\.$/);
       await h2.settle();
       await second.screenshot(path.join(artifacts, 'conflit-paquet-large.png'));
       await h2.click('conflit-garder-local');
-      await second.browser.waitUntil(async () => (await h2.text('message-paquet-sync')).includes('version locale conservée'));
+      await h2.waitText('message-paquet-sync', 'version locale conservée');
       await h2.click('conflit-prendre-distant');
       await second.browser.waitUntil(async () => !(await (await h2.tid('modal-conflits-sync')).isExisting()));
-      assert.match(await h2.text('message-paquet-sync'), /version distante appliquée/);
+      await h2.waitText('message-paquet-sync', /version distante appliquée/);
       const byId = Object.fromEntries((await h2.rows(SOINS)).map((r) => [r.id, r]));
       assert.equal(byId[first.id].motif, 'Changé sur B');
       assert.equal(byId[other.id].motif, other.motif);
@@ -271,7 +299,7 @@ describe('backups, packages and settings in the desktop window', () => {
   });
 
   test('at 400 px the settings and the backup dialog fit', async () => {
-    await h.openSettings();
+    await startOn(app, h);
     await app.browser.setWindowSize(400, 800);
     await h.settle();
     await app.screenshot(path.join(artifacts, 'parametres-400.png'));
@@ -296,7 +324,6 @@ describe('backups, packages and settings in the desktop window', () => {
     await app.browser.setWindowSize(1366, 800);
     await h.settle();
     await app.screenshot(path.join(artifacts, 'parametres-large-sombre.png'));
-    await theme('clair');
   });
 });
 

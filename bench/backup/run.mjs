@@ -91,9 +91,12 @@ async function stage(browser, name, text) {
   for (let start = 0; start < text.length; start += CHUNK) {
     await browser.execute((part) => window.__benchParts.push(part), text.slice(start, start + CHUNK));
   }
-  await browser.execute((fileName) => {
+  // The web view hands a new file's bytes to another process; a first read waits
+  // until that is done, as it is for a file a person chooses on disk.
+  await browser.executeAsync((fileName, done) => {
     window.__benchFile = new File(window.__benchParts, fileName, { type: 'application/json' });
     window.__benchParts = [];
+    window.__benchFile.slice(0, 1).arrayBuffer().then(() => done(true));
   }, name);
 }
 

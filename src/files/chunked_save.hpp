@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/command_table.hpp"
 #include "platform/files.hpp"
@@ -24,6 +26,8 @@ class ChunkedSaves {
   host::CommandOutcome begin(const std::string& folderName, const std::string& fileName);
   // enregistrement_ajouter: pieces are numbered from 0 and must come in order.
   host::CommandOutcome append(const std::string& token, std::int64_t index, const std::string& contentBase64);
+  // The same, for a piece that came as raw bytes (see receivePieceUpload).
+  host::CommandOutcome appendBytes(const std::string& token, std::int64_t index, std::string_view bytes);
   // enregistrement_terminer: the full path of the file now in place.
   host::CommandOutcome finish(const std::string& token, bool openAfter);
   // enregistrement_abandonner: nothing stays of the save.
@@ -32,6 +36,8 @@ class ChunkedSaves {
   std::size_t openSaves() const { return saves_.size(); }
 
  private:
+  std::optional<host::CommandOutcome> check(const std::string& token, std::int64_t index) const;
+
   struct Save {
     std::unique_ptr<platform::PartialFile> file;
     std::int64_t nextIndex = 0;
@@ -40,5 +46,23 @@ class ChunkedSaves {
 };
 
 void registerChunkedSaveCommands(host::CommandTable& table, ChunkedSaves& saves);
+
+// The saves the bridge commands and the page's piece uploads share.
+ChunkedSaves& sharedChunkedSaves();
+
+// A piece of a save begun with enregistrement_debuter may also come as the raw
+// body of a POST to the page's own origin at /enregistrement/<jeton>/<rang>:
+// Base64 text through the message bridge costs several times the bytes. Only
+// the token names the file, so no path can be chosen this way.
+inline constexpr std::string_view kPieceUploadPrefix = "/enregistrement/";
+inline constexpr std::size_t kMaxUploadedPieceBytes = 64u * 1024u * 1024u;
+
+struct PieceUploadAnswer {
+  int status = 200;
+  std::string text;  // French, for a refusal
+};
+
+PieceUploadAnswer receivePieceUpload(ChunkedSaves& saves, std::string_view method, std::string_view path,
+                                     std::string_view body);
 
 }  // namespace kuvela::files

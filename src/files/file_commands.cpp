@@ -81,9 +81,7 @@ void registerFileCommands(host::CommandTable& table) {
                   {args.at("dossierApp").get<std::string>(), args.at("nomFichier").get<std::string>(),
                    args.at("contenuBase64").get<std::string>(), args.at("ouvrirApres").get<bool>()});
             });
-  // Saves left unfinished are removed when the process ends normally.
-  static ChunkedSaves chunkedSaves;
-  registerChunkedSaveCommands(table, chunkedSaves);
+  registerChunkedSaveCommands(table, sharedChunkedSaves());
   table.add("ouvrir_url_externe", {{"url", ArgType::Text}}, host::RunsOn::MainThread,
             [](const nlohmann::json& args) { return openExternalLink(args.at("url").get<std::string>()); });
 }

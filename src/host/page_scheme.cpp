@@ -1,7 +1,9 @@
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <string>
 
+#include "files/chunked_save.hpp"
 #include "host/content_policy.hpp"
 #include "host/desktop_parts.hpp"
 
@@ -48,11 +50,44 @@ void answer(WebKitURISchemeRequest* request, int status, const char* reason, con
   g_bytes_unref(bytes);
 }
 
+// The whole request body; empty when there is none. A piece is at most a
+// few tens of megabytes, already in this process's memory.
+std::optional<std::string> requestBody(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::string body;
+  if (stream == nullptr) return body;
+  char buffer[1 << 16];
+  bool failed = false;
+  for (;;) {
+    gssize read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (read < 0) failed = true;
+    if (read <= 0) break;
+    body.append(buffer, static_cast<std::size_t>(read));
+    if (body.size() > files::kMaxUploadedPieceBytes) break;
+  }
+  g_object_unref(stream);
+  if (failed) return std::nullopt;
+  return body;
+}
+
+void receivePiece(WebKitURISchemeRequest* request, const std::string& path, const std::string& policy) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  auto body = requestBody(request);
+  auto received = body ? files::receivePieceUpload(files::sharedChunkedSaves(), method != nullptr ? method : "", path, *body)
+                       : files::PieceUploadAnswer{400, "Morceau illisible"};
+  answer(request, received.status, received.status == 200 ? "OK" : "Refused", "text/plain; charset=utf-8",
+         received.text, policy);
+}
+
 void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& context = *static_cast<const AppContext*>(data);
   const auto& policy = context.contentSecurityPolicy;
   if (!isPageHost(request)) {
     answer(request, 404, "Not Found", "text/plain; charset=utf-8", "Introuvable", policy);
+    return;
+  }
+  if (auto path = decodedPath(request); path.starts_with(files::kPieceUploadPrefix)) {
+    receivePiece(request, path, policy);
     return;
   }
   auto asset = assets::loadAsset(context.assets, decodedPath(request));

@@ -166,5 +166,60 @@ TEST_F(ChunkedSaveTest, CommandsArriveThroughTheCommandTable) {
   EXPECT_EQ(filesInFolder(), 1u);
 }
 
+TEST_F(ChunkedSaveTest, PiecesUploadedAsRawBytesJoinTheSaveTheBridgeBegan) {
+  auto table = host::buildCommandTable();
+  auto begun = table->invoke("enregistrement_debuter", {{"dossierApp", "App"}, {"nomFichier", "brut.json"}});
+  ASSERT_TRUE(begun.ok) << begun.error;
+  auto token = begun.value.get<std::string>();
+  auto& shared = sharedChunkedSaves();
+  const std::string binary("\0\xff\x80 octets", 10);
+  auto first = receivePieceUpload(shared, "POST", "/enregistrement/" + token + "/0", binary);
+  ASSERT_EQ(first.status, 200) << first.text;
+  // The bridge's Base64 pieces and uploads follow one numbering.
+  ASSERT_TRUE(table->invoke("enregistrement_ajouter", {{"jeton", token}, {"rang", 1}, {"contenuBase64", "QUJD"}}).ok);
+  ASSERT_EQ(receivePieceUpload(shared, "POST", "/enregistrement/" + token + "/2", "").status, 200);
+  auto finished = table->invoke("enregistrement_terminer", {{"jeton", token}, {"ouvrirApres", false}});
+  ASSERT_TRUE(finished.ok) << finished.error;
+  EXPECT_EQ(readFile(finished.value.get<std::string>()), binary + "ABC");
+}
+
+TEST_F(ChunkedSaveTest, UploadsRefuseAnythingButTheNextPieceOfAKnownSave) {
+  auto token = begin("envoi.json");
+  const std::string prefix = "/enregistrement/";
+  struct Case {
+    std::string method;
+    std::string path;
+    std::size_t bodySize;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"GET", prefix + token + "/0", 3, 405, "Seul l'envoi d'un morceau est accepté ici"},
+      {"PUT", prefix + token + "/0", 3, 405, "Seul l'envoi d'un morceau est accepté ici"},
+      {"POST", "/index.html", 3, 404, "Introuvable"},
+      {"POST", prefix + token, 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + token + "/", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + token + "/-1", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + token + "/0/x", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + token + "/1234567890", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + token.substr(1) + "/0", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + "../../../../etc/passwd/0", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + std::string(32, 'A') + "/0", 3, 400, "Adresse de morceau invalide"},
+      {"POST", prefix + std::string(32, 'a') + "/0", 3, 409, "Enregistrement inconnu ou déjà terminé"},
+      {"POST", prefix + token + "/1", 3, 409, "Morceau 1 reçu à la place du morceau 0"},
+      {"POST", prefix + token + "/0", kMaxUploadedPieceBytes + 1, 413, "Morceau trop grand"},
+  };
+  for (const auto& c : cases) {
+    auto answer = receivePieceUpload(saves, c.method, c.path, std::string(c.bodySize, 'x'));
+    EXPECT_EQ(answer.status, c.status) << c.method << ' ' << c.path;
+    EXPECT_EQ(answer.text, c.text) << c.method << ' ' << c.path;
+  }
+  // None of the refusals ended the save or wrote into it.
+  EXPECT_EQ(receivePieceUpload(saves, "POST", prefix + token + "/0", "ABC").status, 200);
+  ASSERT_TRUE(saves.finish(token, false).ok);
+  EXPECT_EQ(readFile(folder() / "envoi.json"), "ABC");
+  EXPECT_EQ(receivePieceUpload(saves, "POST", prefix + token + "/1", "D").status, 409);
+}
+
 }  // namespace
 }  // namespace kuvela::files

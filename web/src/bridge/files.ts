@@ -2,7 +2,7 @@
 // when there is one, else with what a browser can do.
 
 import { appFolderName } from './encoding';
-import { errorText, findDesktopHost } from './host';
+import { errorText, findDesktopHost, type DesktopHost } from './host';
 
 export interface SaveResult {
   ok: boolean;
@@ -51,7 +51,15 @@ function* slicesOf(contentBase64: string): Generator<string> {
 
 function downloadInBrowser(fileName: string, mimeType: string, pieces: string[]): SaveResult {
   try {
-    const parts = pieces.map((piece) => Uint8Array.from(atob(piece), (c) => c.charCodeAt(0)));
+    return downloadBytesInBrowser(fileName, mimeType, pieces.map((piece) => Uint8Array.from(atob(piece), (c) => c.charCodeAt(0))));
+  } catch (error) {
+    return { ok: false, chemin: '', message: `Échec du téléchargement : ${errorText(error)}` };
+  }
+}
+
+/** Where there is no host: the browser downloads the joined pieces. */
+export function downloadBytesInBrowser(fileName: string, mimeType: string, parts: Uint8Array<ArrayBuffer>[]): SaveResult {
+  try {
     const address = URL.createObjectURL(new Blob(parts, { type: mimeType }));
     const link = document.createElement('a');
     link.href = address;
@@ -86,18 +94,44 @@ export async function saveLocalFileInPieces(
     for await (const piece of pieces) collected.push(piece);
     return downloadInBrowser(fileName, mimeType, collected);
   }
+  return saveThroughHost(host, fileName, pieces, {
+    ...options,
+    send: (jeton, rang, contenuBase64) => host.invoke('enregistrement_ajouter', { jeton, rang, contenuBase64 }),
+    sizeOf: (piece) => piece.length,
+  });
+}
+
+/** How one piece reaches a save the host began, and what it counts for progress. */
+export interface PieceSender<P> {
+  send(jeton: string, rang: number, piece: P): Promise<unknown>;
+  sizeOf(piece: P): number;
+  openAfter?: boolean;
+  total?: number;
+  onProgress?: SaveProgress;
+}
+
+/**
+ * Begins a save on the host, hands it the pieces in order, and finishes it;
+ * on any failure the host drops what it wrote.
+ */
+export async function saveThroughHost<P>(
+  host: DesktopHost,
+  fileName: string,
+  pieces: Iterable<P> | AsyncIterable<P>,
+  sender: PieceSender<P>,
+): Promise<SaveResult> {
   let jeton = '';
   try {
     jeton = String(await host.invoke('enregistrement_debuter', { dossierApp: appFolderName(), nomFichier: fileName }));
     let rang = 0;
     let saved = 0;
-    for await (const contenuBase64 of pieces) {
-      await host.invoke('enregistrement_ajouter', { jeton, rang, contenuBase64 });
+    for await (const piece of pieces) {
+      await sender.send(jeton, rang, piece);
       rang += 1;
-      saved += contenuBase64.length;
-      options.onProgress?.(saved, options.total ?? 0);
+      saved += sender.sizeOf(piece);
+      sender.onProgress?.(saved, sender.total ?? 0);
     }
-    const answer = await host.invoke('enregistrement_terminer', { jeton, ouvrirApres: options.openAfter ?? false });
+    const answer = await host.invoke('enregistrement_terminer', { jeton, ouvrirApres: sender.openAfter ?? false });
     return savedAt(answer);
   } catch (error) {
     if (jeton) await host.invoke('enregistrement_abandonner', { jeton }).catch(() => undefined);

@@ -17,6 +17,7 @@ export {
   whatsAppLink,
 } from './files';
 export type { OperationResult, SaveProgress, SaveResult, WhatsAppResult } from './files';
+export { saveBytesInPieces } from './pieceUpload';
 export {
   DEFAULT_WIFI_PORT,
   defaultWifiStatus,

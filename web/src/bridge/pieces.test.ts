@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { PIECE_CHARS, PIECE_THRESHOLD, saveLocalFile, saveLocalFileInPieces } from './index';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { PIECE_CHARS, PIECE_THRESHOLD, saveBytesInPieces, saveLocalFile, saveLocalFileInPieces } from './index';
 
 const scope = globalThis as Record<string, unknown>;
 
@@ -13,6 +13,14 @@ class MemoryHost {
   calls: string[] = [];
   failOn = '';
   private tokens = 0;
+
+  append(jeton: string, rang: unknown, bytes: Buffer): void {
+    const save = this.open.get(jeton);
+    if (!save) throw new Error('Enregistrement inconnu ou déjà terminé');
+    if (rang !== save.next) throw new Error(`Morceau ${String(rang)} reçu à la place du morceau ${save.next}`);
+    save.parts.push(bytes);
+    save.next += 1;
+  }
 
   invoke = async (command: string, args: Record<string, unknown>): Promise<unknown> => {
     this.calls.push(command);
@@ -28,10 +36,7 @@ class MemoryHost {
         return jeton;
       }
       case 'enregistrement_ajouter':
-        if (!save) throw new Error('Enregistrement inconnu ou déjà terminé');
-        if (args.rang !== save.next) throw new Error(`Morceau ${String(args.rang)} reçu à la place du morceau ${save.next}`);
-        save.parts.push(Buffer.from(String(args.contenuBase64), 'base64'));
-        save.next += 1;
+        this.append(String(args.jeton), args.rang, Buffer.from(String(args.contenuBase64), 'base64'));
         return null;
       case 'enregistrement_terminer':
         if (!save) throw new Error('Enregistrement inconnu ou déjà terminé');
@@ -47,6 +52,21 @@ class MemoryHost {
   };
 }
 
+/** The host's answer to a piece posted to the page's origin, as the desktop host gives it. */
+function upload(host: MemoryHost) {
+  return async (address: string, init: { method: string; body: Uint8Array }): Promise<Response> => {
+    const [, jeton, rang] = /^\/enregistrement\/([^/]+)\/(\d+)$/.exec(address) ?? [];
+    host.calls.push(`POST ${rang}`);
+    try {
+      if (init.method !== 'POST' || !jeton) throw new Error('Adresse de morceau invalide');
+      host.append(jeton, Number(rang), Buffer.from(init.body));
+      return new Response('', { status: 200 });
+    } catch (error) {
+      return new Response((error as Error).message, { status: 409 });
+    }
+  };
+}
+
 function installHost(): MemoryHost {
   const host = new MemoryHost();
   scope.__KUVELA__ = { core: { invoke: host.invoke } };
@@ -55,6 +75,7 @@ function installHost(): MemoryHost {
 
 afterEach(() => {
   delete scope.__KUVELA__;
+  vi.unstubAllGlobals();
 });
 
 function bytesOfLength(n: number): Buffer {
@@ -120,6 +141,34 @@ describe('saveLocalFileInPieces', () => {
     })();
     const result = await saveLocalFileInPieces('p.json', 'application/json', pieces);
     expect(result.message).toBe("Échec d'enregistrement Windows : Lecture impossible");
+    expect(host.open.size).toBe(0);
+    expect(host.files.size).toBe(0);
+  });
+});
+
+describe('saveBytesInPieces', () => {
+  it('posts raw byte pieces in order into one save, progress in bytes', async () => {
+    const host = installHost();
+    vi.stubGlobal('fetch', upload(host));
+    const parts = [bytesOfLength(5), Buffer.from([0, 255, 128]), bytesOfLength(300)];
+    const progress: number[] = [];
+    const result = await saveBytesInPieces('s.kuvela.json', 'application/json', parts.map((p) => new Uint8Array(p)), {
+      onProgress: (saved) => progress.push(saved),
+    });
+    expect(result).toEqual({ ok: true, chemin: '/docs/s.kuvela.json', message: 'Fichier enregistré dans : /docs/s.kuvela.json' });
+    expect(host.files.get('s.kuvela.json')?.equals(Buffer.concat(parts))).toBe(true);
+    expect(host.calls).toEqual(['enregistrement_debuter', 'POST 0', 'POST 1', 'POST 2', 'enregistrement_terminer']);
+    expect(progress).toEqual([5, 8, 308]);
+  });
+
+  it("a refused piece abandons the save and shows the host's reason", async () => {
+    const host = installHost();
+    vi.stubGlobal('fetch', async (address: string, init: { method: string; body: Uint8Array }) =>
+      upload(host)(address.replace(/\/0$/, '/1'), init),
+    );
+    const result = await saveBytesInPieces('s.json', 'application/json', [new Uint8Array([1, 2])]);
+    expect(result).toEqual({ ok: false, chemin: '', message: "Échec d'enregistrement Windows : Morceau 1 reçu à la place du morceau 0" });
+    expect(host.calls.at(-1)).toBe('enregistrement_abandonner');
     expect(host.open.size).toBe(0);
     expect(host.files.size).toBe(0);
   });

@@ -100,15 +100,15 @@ describe('encrypted backups', () => {
     expect(pieces).toHaveLength(2 + Math.ceil(length / perPiece));
   });
 
-  it('exports Base64 pieces that make a file a standard implementation decrypts and the restore opens', async () => {
+  it('exports pieces that make a file a standard implementation decrypts and the restore opens', async () => {
     await writeRecord(MODULES[2]!.table, { libelle: 'Amoxicilline 500 mg' }, 'proprietaire');
     const now = new Date('2026-12-01T10:00:00.000Z');
     const progress: number[][] = [];
-    const pieces: string[] = [];
+    const pieces: Uint8Array[] = [];
     for await (const piece of backupPieces(PASS, { nomOrganisme: 'CSI Talangaï' }, now, (d, t) => progress.push([d, t]))) {
       pieces.push(piece);
     }
-    const text = Buffer.concat(pieces.map((p) => Buffer.from(p, 'base64'))).toString('utf8');
+    const text = Buffer.concat(pieces).toString('utf8');
     const expected = await buildBackupPayload({ nomOrganisme: 'CSI Talangaï' }, now);
     expect(nodeDecrypt(JSON.parse(text) as BackupEnvelope, PASS)).toEqual(expected);
     expect(await openBackupFile(new Blob([text]), PASS)).toEqual(expected);

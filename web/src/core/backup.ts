@@ -178,7 +178,7 @@ function indentedList(bytes: ArrayLike<number>): string {
 }
 
 /** The data lines `start` to `end` as ASCII: written byte by byte, the text of a large centre takes a fraction of a second. */
-function indentedLines(bytes: ArrayLike<number>, start: number, end: number): Uint8Array {
+function indentedLines(bytes: ArrayLike<number>, start: number, end: number): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array((end - start) * LONGEST_LINE);
   let at = 0;
   for (let i = start; i < end; i++) {
@@ -200,7 +200,7 @@ type EnvelopeBytes = Pick<SealedBackup, 'iterations'> & {
  * `JSON.stringify(envelope, null, 2)`, as ASCII bytes in pieces: the data list
  * of a large centre holds tens of millions of numbers, too many for one string.
  */
-export function* envelopePieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_PER_PIECE): Generator<Uint8Array> {
+export function* envelopePieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_PER_PIECE): Generator<Uint8Array<ArrayBuffer>> {
   const { donnees } = envelope;
   yield encoder.encode(
     [

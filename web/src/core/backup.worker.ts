@@ -22,7 +22,7 @@ self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
       const pieces = backupPieces(request.passphrase, request.structure, new Date(request.exporteLe), (fait, total) =>
         self.postMessage({ type: 'progression', fait, total }),
       );
-      nextPiece = pieceFeed(pieces, (answer) => self.postMessage(answer));
+      nextPiece = pieceFeed(pieces, (answer, transfer) => self.postMessage(answer, transfer));
     } else if (request.type === 'suivant') {
       await nextPiece!();
     } else if (request.type === 'ouvrir') {

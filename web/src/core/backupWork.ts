@@ -1,4 +1,3 @@
-import { bytesToBase64 } from '../bridge';
 import {
   BackupError,
   buildBackupPayload,
@@ -15,7 +14,7 @@ import { MODULE_TABLES } from './catalogue';
 import { JOURNAL_STORE, markStoresChanged, META_STORE, SETTINGS_STORE } from './db';
 import { readEnvelope } from './envelopeReader';
 import { restoreStoreData, type RestoreResult } from './store';
-import { ask, startWorker, type StepProgress } from './workerChannel';
+import { ask, fileBytes, startWorker, type PieceAnswer, type StepProgress } from './workerChannel';
 
 export type BackupWorkerRequest =
   | { type: 'exporter'; passphrase: string; structure: object; exporteLe: string }
@@ -24,8 +23,7 @@ export type BackupWorkerRequest =
   | { type: 'restaurer'; user: string };
 
 type BackupWorkerAnswer =
-  | { type: 'morceau'; base64: string }
-  | { type: 'fin' }
+  | PieceAnswer
   | { type: 'apercu'; summary: BackupSummary }
   | { type: 'restauree'; result: RestoreResult };
 
@@ -34,18 +32,18 @@ export type PieceProgress = StepProgress;
 
 const CRASHED = 'Le chiffrement s’est interrompu.';
 
-/** The backup file of every record as Base64 pieces, each decoding on its own. */
+/** The backup file of every record as pieces of its bytes. */
 export async function* backupPieces(
   passphrase: string,
   structure: object,
   now: Date,
   onProgress: PieceProgress = () => undefined,
-): AsyncGenerator<string> {
+): AsyncGenerator<Uint8Array<ArrayBuffer>> {
   const sealed = await sealBackup(await buildBackupPayload(structure, now), passphrase);
   const total = Math.ceil(sealed.donnees.length / BYTES_PER_PIECE) + 2;
   let done = 0;
   for (const piece of envelopePieces(sealed)) {
-    yield bytesToBase64(piece);
+    yield piece;
     onProgress(++done, total);
   }
 }
@@ -54,7 +52,7 @@ export async function* backupPieces(
 export async function openBackupFile(file: Blob, passphrase: string): Promise<BackupPayload> {
   let envelope: unknown;
   try {
-    envelope = readEnvelope(new Uint8Array(await file.arrayBuffer()));
+    envelope = readEnvelope(await fileBytes(file));
   } catch {
     throw new BackupError('Ce fichier n’est pas une sauvegarde chiffrée.');
   }
@@ -66,7 +64,7 @@ function startBackupWorker(): Worker | null {
 }
 
 /**
- * The backup file's Base64 pieces, made in a worker one at a time as the
+ * The backup file's pieces, made in a worker one at a time as the
  * caller asks for them, so that at most one piece waits in memory. Where no
  * worker can start, the same work runs here with pauses between pieces.
  */
@@ -75,7 +73,7 @@ export async function* exportBackupPieces(
   structure: object,
   onProgress: PieceProgress = () => undefined,
   now = new Date(),
-): AsyncGenerator<string> {
+): AsyncGenerator<Uint8Array<ArrayBuffer>> {
   const worker = startBackupWorker();
   if (!worker) {
     for await (const piece of backupPieces(passphrase, structure, now, onProgress)) {
@@ -90,7 +88,7 @@ export async function* exportBackupPieces(
       const answer = await ask<BackupWorkerAnswer>(worker, { type: 'suivant' }, CRASHED, onProgress);
       if (answer.type === 'erreur') throw new BackupError(answer.message);
       if (answer.type !== 'morceau') return;
-      yield answer.base64;
+      yield answer.octets;
     }
   } finally {
     worker.terminate();

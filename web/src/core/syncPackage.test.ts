@@ -6,7 +6,7 @@ import { countModuleRecords } from './recordCounts';
 import { deleteRecords, readTombstones, writeRecord, type Record } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import { buildSyncPackage, importMessage, importSyncPackage, resolvePackageConflict } from './syncPackage';
-import { exportPackage, importPackageFile, utf8Base64Pieces } from './syncPackageWork';
+import { exportPackage, importPackageFile, utf8Pieces } from './syncPackageWork';
 import { journalEntries, resetDatabase } from './testSupport';
 
 const SOINS = MODULES[0]!.table;
@@ -137,16 +137,16 @@ describe('exchange packages', () => {
 });
 
 describe('package files', () => {
-  const decoded = (pieces: string[]) => Buffer.concat(pieces.map((p) => Buffer.from(p, 'base64'))).toString('utf8');
+  const decoded = (pieces: Uint8Array[]) => Buffer.concat(pieces).toString('utf8');
 
   it.each([
     ['ASCII only', 'abcdefgh', 3],
     ['accents across piece ends', 'Aïcha N’Goma — Pointe-Noire', 4],
     ['a character outside the basic plane at a piece end', 'ab😀cd😀', 3],
-  ])('writes UTF-8 Base64 pieces that each decode on their own: %s', (_, text, slice) => {
-    const pieces = [...utf8Base64Pieces(text, slice)];
+  ])('writes UTF-8 pieces that each decode on their own: %s', (_, text, slice) => {
+    const pieces = [...utf8Pieces(text, slice)];
     expect(pieces.length).toBeGreaterThan(1);
-    expect(pieces.map((p) => Buffer.from(p, 'base64').toString('utf8')).join('')).toBe(text);
+    expect(pieces.map((p) => Buffer.from(p).toString('utf8')).join('')).toBe(text);
   });
 
   it('exports the indented package text and imports the file back', async () => {
@@ -154,7 +154,7 @@ describe('package files', () => {
     await deleteRecords(AUTRE, ['parti'], 'u');
     const now = new Date('2026-12-01T10:00:00.000Z');
     const exported = await exportPackage(now);
-    const pieces: string[] = [];
+    const pieces: Uint8Array[] = [];
     for await (const piece of exported.pieces) pieces.push(piece);
     const text = decoded(pieces);
     expect(text).toBe(JSON.stringify(await buildSyncPackage(now), null, 2));

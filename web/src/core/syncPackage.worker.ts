@@ -3,7 +3,7 @@
 // writing the file text on export; reading, parsing and merging the file on import.
 import { importSyncPackage } from './syncPackage';
 import { preparePackage, type PackageWorkerRequest } from './syncPackageWork';
-import { failureOf, pieceFeed } from './workerChannel';
+import { failureOf, fileBytes, pieceFeed } from './workerChannel';
 
 let nextPiece: (() => Promise<void>) | null = null;
 
@@ -12,12 +12,13 @@ self.onmessage = async (event: MessageEvent<PackageWorkerRequest>) => {
   try {
     if (request.type === 'exporter') {
       const prepared = await preparePackage(new Date(request.genereLe));
-      nextPiece = pieceFeed(prepared.pieces, (answer) => self.postMessage(answer));
+      nextPiece = pieceFeed(prepared.pieces, (answer, transfer) => self.postMessage(answer, transfer));
       self.postMessage({ type: 'pret', tombstones: prepared.tombstones });
     } else if (request.type === 'suivant') {
       await nextPiece!();
     } else {
-      self.postMessage({ type: 'importe', result: await importSyncPackage(await request.file.text(), request.user) });
+      const text = new TextDecoder().decode(await fileBytes(request.file));
+      self.postMessage({ type: 'importe', result: await importSyncPackage(text, request.user) });
     }
   } catch (error) {
     nextPiece = null;

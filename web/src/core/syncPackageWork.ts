@@ -1,9 +1,8 @@
-import { bytesToBase64 } from '../bridge';
 import { pauseForPage } from './backup';
 import { MODULE_TABLES } from './catalogue';
 import { JOURNAL_STORE, markStoresChanged, META_STORE } from './db';
 import { buildSyncPackage, importSyncPackage, type ImportResult } from './syncPackage';
-import { ask, startWorker } from './workerChannel';
+import { ask, startWorker, type PieceAnswer } from './workerChannel';
 
 export type PackageWorkerRequest =
   | { type: 'exporter'; genereLe: string }
@@ -12,18 +11,17 @@ export type PackageWorkerRequest =
 
 type PackageWorkerAnswer =
   | { type: 'pret'; tombstones: number }
-  | { type: 'morceau'; base64: string }
-  | { type: 'fin' }
+  | PieceAnswer
   | { type: 'importe'; result: ImportResult | null };
 
-/** A package ready to be saved: its deletion markers counted, its file as Base64 pieces. */
+/** A package ready to be saved: its deletion markers counted, its file as pieces of UTF-8 bytes. */
 export interface PackageExport {
   tombstones: number;
-  pieces: AsyncGenerator<string>;
+  pieces: AsyncGenerator<Uint8Array<ArrayBuffer>>;
 }
 
 const CRASHED = 'Le traitement du paquet s’est interrompu.';
-// Characters of file text per piece: about 3 MB of Base64 for an ASCII text.
+// Characters of file text per piece: about 2 MB for an ASCII text.
 const TEXT_SLICE = 1 << 21;
 
 /** Where a slice may end without splitting a surrogate pair. */
@@ -33,18 +31,12 @@ function sliceEnd(text: string, end: number): number {
   return code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
 }
 
-const NOT_ASCII = /[^\x00-\x7f]/;
-
-/**
- * The text's UTF-8 bytes as Base64 pieces, each decoding on its own. Most of
- * a package is ASCII, which goes straight to Base64 without a byte copy.
- */
-export function* utf8Base64Pieces(text: string, slice = TEXT_SLICE): Generator<string> {
+/** The text's UTF-8 bytes in pieces, none splitting a character. */
+export function* utf8Pieces(text: string, slice = TEXT_SLICE): Generator<Uint8Array<ArrayBuffer>> {
   const encoder = new TextEncoder();
   for (let start = 0; start < text.length; ) {
     const end = sliceEnd(text, start + slice);
-    const part = text.slice(start, end);
-    yield NOT_ASCII.test(part) ? bytesToBase64(encoder.encode(part)) : btoa(part);
+    yield encoder.encode(text.slice(start, end));
     start = end;
   }
 }
@@ -54,7 +46,7 @@ export async function preparePackage(now: Date): Promise<PackageExport> {
   const pack = await buildSyncPackage(now);
   const text = JSON.stringify(pack, null, 2);
   async function* pieces() {
-    yield* utf8Base64Pieces(text);
+    yield* utf8Pieces(text);
   }
   return { tombstones: pack.tombstones.length, pieces: pieces() };
 }
@@ -63,20 +55,20 @@ function startPackageWorker(): Worker | null {
   return startWorker(() => new Worker(new URL('./syncPackage.worker.ts', import.meta.url), { type: 'module' }));
 }
 
-async function* workerPieces(worker: Worker): AsyncGenerator<string> {
+async function* workerPieces(worker: Worker): AsyncGenerator<Uint8Array<ArrayBuffer>> {
   try {
     for (;;) {
       const answer = await ask<PackageWorkerAnswer>(worker, { type: 'suivant' }, CRASHED);
       if (answer.type === 'erreur') throw new Error(answer.message);
       if (answer.type !== 'morceau') return;
-      yield answer.base64;
+      yield answer.octets;
     }
   } finally {
     worker.terminate();
   }
 }
 
-async function* withPauses(pieces: AsyncGenerator<string>): AsyncGenerator<string> {
+async function* withPauses<T>(pieces: AsyncGenerator<T>): AsyncGenerator<T> {
   for await (const piece of pieces) {
     yield piece;
     await pauseForPage();

@@ -47,22 +47,44 @@ export function ask<A extends WorkerAnswer>(
   });
 }
 
+// Bytes of a chosen file read at a time.
+const FILE_SLICE = 8 * 1024 * 1024;
+
+/**
+ * A chosen file's bytes, read slice by slice into one array. In this web view
+ * a worker's read of a whole file of a few hundred megabytes took more than
+ * twice as long, and held the page's thread for over a second at its end.
+ */
+export async function fileBytes(file: Blob): Promise<Uint8Array<ArrayBuffer>> {
+  const bytes = new Uint8Array(file.size);
+  for (let at = 0; at < file.size; at += FILE_SLICE) {
+    bytes.set(new Uint8Array(await file.slice(at, at + FILE_SLICE).arrayBuffer()), at);
+  }
+  return bytes;
+}
+
 /** The message of anything a worker caught, to post back to the page. */
 export function failureOf(error: unknown): WorkerFailure {
   return { type: 'erreur', message: error instanceof Error ? error.message : String(error) };
 }
 
-export type PieceAnswer = { type: 'morceau'; base64: string } | { type: 'fin' };
+/** A piece of file bytes, or the end of them. */
+export type PieceAnswer = { type: 'morceau'; octets: Uint8Array<ArrayBuffer> } | { type: 'fin' };
 
 /**
  * Answers each request for the next piece of a generator, and makes the piece
- * after it straight away, while the page hands this one on.
+ * after it straight away, while the page hands this one on. A piece's buffer
+ * moves to the page rather than being copied.
  */
-export function pieceFeed(pieces: AsyncGenerator<string>, post: (answer: PieceAnswer) => void): () => Promise<void> {
-  let ahead: Promise<IteratorResult<string>> | null = null;
+export function pieceFeed(
+  pieces: AsyncGenerator<Uint8Array<ArrayBuffer>>,
+  post: (answer: PieceAnswer, transfer: Transferable[]) => void,
+): () => Promise<void> {
+  let ahead: Promise<IteratorResult<Uint8Array<ArrayBuffer>>> | null = null;
   return async () => {
     const next = await (ahead ?? pieces.next());
-    post(next.done ? { type: 'fin' } : { type: 'morceau', base64: next.value });
+    if (next.done) post({ type: 'fin' }, []);
+    else post({ type: 'morceau', octets: next.value }, [next.value.buffer]);
     ahead = next.done ? null : pieces.next();
   };
 }

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { saveLocalFileInPieces } from '../../bridge';
+import { saveBytesInPieces } from '../../bridge';
 import {
   backupFileName,
   countStoredRecords,
@@ -62,7 +62,7 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
         const pieces = exportBackupPieces(phrase, shell.profile, (done, total) =>
           setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
         );
-        const saved = await saveLocalFileInPieces(backupFileName(), 'application/json', pieces);
+        const saved = await saveBytesInPieces(backupFileName(), 'application/json', pieces);
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),

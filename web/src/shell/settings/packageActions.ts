@@ -1,4 +1,4 @@
-import { saveLocalFileInPieces } from '../../bridge';
+import { saveBytesInPieces } from '../../bridge';
 import {
   exportMessage,
   exportPackage,
@@ -15,7 +15,7 @@ export async function exportSyncPackage(): Promise<string> {
   try {
     const now = new Date();
     const pack = await exportPackage(now);
-    const saved = await saveLocalFileInPieces(syncPackageFileName(now), 'application/json', pack.pieces);
+    const saved = await saveBytesInPieces(syncPackageFileName(now), 'application/json', pack.pieces);
     return saved.ok ? exportMessage(pack.tombstones, saved.message) : saved.message;
   } catch {
     return "Échec de l'export du paquet de synchronisation.";
