@@ -274,7 +274,12 @@ describe('consultations on a phone-sized window', () => {
       return { code: of('code_soin'), patient: of('patient_nom') };
     });
     assert.ok(widths.patient > widths.code * 1.8, JSON.stringify(widths));
-    assert.equal(await (await byTestId('barre-navigation-bas')).isDisplayed(), false);
+    // The shell hides the bar once the workspace has told it the form is shown.
+    const bar = await byTestId('barre-navigation-bas');
+    await browser.waitUntil(async () => !(await bar.isDisplayed()), {
+      timeout: 5000,
+      timeoutMsg: 'the bottom bar stays over the phone form',
+    });
     await steps.settle();
     await app.screenshot(`${ARTIFACTS}workspace-form-phone.png`);
     await click('btn-fermer-vue-module');
