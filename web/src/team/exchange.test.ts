@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as core from '../core';
 import { journalEntries, resetDatabase } from '../core/testSupport';
 import { defaultProfile } from '../shell/profile';
-import { applyPulledChanges, RETRY_KEY, teamExchange } from './exchange';
+import { applyPulledChanges, publishSnapshot, RETRY_KEY, teamExchange } from './exchange';
 import type { SnapshotFallbacks } from './snapshot';
 
 const SOINS = 'consultations_soins';
@@ -150,6 +150,32 @@ describe('teamExchange', () => {
     const pulledCalls = fakeHost({ mutations: [upsert('b')], sessions: [], revision: 2 });
     await teamExchange(changes.at(-1)![2]);
     expect(published(pulledCalls)).toHaveLength(1);
+  });
+
+  it('lands a push made during an exchange after the exchange\'s own, so the server ends with the newer snapshot', async () => {
+    const landed: string[] = [];
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let pushes = 0;
+    (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__ = {
+      invoke: async (command: string, args: Record<string, unknown>) => {
+        if (command === 'tirer_mutations_wifi') return JSON.stringify({ mutations: [], sessions: [], revision: 1 });
+        // The exchange's push is slow; the one after it is not.
+        if (pushes++ === 0) await held;
+        landed.push(String(args.snapshotJson));
+        return JSON.stringify({ ok: true, revision: 2 });
+      },
+    };
+    const fallbacks: SnapshotFallbacks = { profile: defaultProfile(), invitations: [] };
+    const exchange = teamExchange(fallbacks);
+    await vi.waitUntil(() => pushes === 1);
+    await core.writeMeta('invitations_equipe', [{ code: '654321', statut: 'active' }]);
+    const invited = publishSnapshot(fallbacks, true);
+    // Held long enough for a push that does not wait its turn to overtake it.
+    await vi.waitUntil(() => pushes === 2, { timeout: 300 }).catch(() => undefined);
+    release();
+    await Promise.all([exchange, invited]);
+    expect(landed.map((text) => JSON.parse(text).invitations.map((i: { code: string }) => i.code))).toEqual([[], ['654321']]);
   });
 
   it('runs one exchange at a time and ends quietly on a host failure', async () => {

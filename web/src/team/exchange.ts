@@ -94,14 +94,25 @@ async function storePulledAccounts(pull: PullResult): Promise<boolean> {
 let running = false;
 // The version of the last snapshot the server took from this page.
 let publishedVersion: string | null = null;
+// Pushes run one after another, each reading the store when its turn comes: a push built
+// earlier can never land after a later one and hand the server an older snapshot (an
+// invitation created a moment ago missing when the phone checks its code).
+let publishing: Promise<void> = Promise.resolve();
 
-/** Sends the snapshot unless the server already holds this very one. */
-async function publishSnapshot(fallbacks: SnapshotFallbacks): Promise<void> {
-  const version = snapshotVersion(fallbacks);
-  if (version === publishedVersion) return;
-  publishedVersion = null;
-  await pushWifiSnapshot(await snapshotParts(fallbacks));
-  publishedVersion = version;
+/**
+ * Sends the snapshot once every push started before it has finished, unless the server
+ * already holds this very one; `always` sends it even then.
+ */
+export function publishSnapshot(fallbacks: SnapshotFallbacks, always = false): Promise<void> {
+  const turn = publishing.then(async () => {
+    const version = snapshotVersion(fallbacks);
+    if (!always && version === publishedVersion) return;
+    publishedVersion = null;
+    await pushWifiSnapshot(await snapshotParts(fallbacks));
+    publishedVersion = version;
+  });
+  publishing = turn.catch(() => undefined);
+  return turn;
 }
 
 /** A user-timing measure of one piece of team work: the benchmarks read them. */

@@ -4,7 +4,6 @@ import {
   defaultWifiStatus,
   errorText,
   hasNativeHost,
-  pushWifiSnapshot,
   revokeWifiSession,
   sendWhatsAppMessage,
   startWifiServer,
@@ -26,7 +25,8 @@ import {
   type TeamContext,
   type TeamOperationResult,
 } from '../ownerOps';
-import { buildSnapshot, snapshotParts } from '../snapshot';
+import { publishSnapshot } from '../exchange';
+import { buildSnapshot } from '../snapshot';
 import type { TeamBindings } from './bindings';
 import { copyText } from './clipboard';
 import { AccountsTable, CollaboratorFormCard, DevicesPanel, InvitationCard, type FormState } from './parts';
@@ -65,7 +65,7 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
   const share = async (how: TeamOperationResult['share']) => {
     if (!how || !wifi.actif) return;
     try {
-      await pushWifiSnapshot(await snapshotParts(team.snapshotFallbacks));
+      await publishSnapshot(team.snapshotFallbacks, true);
     } catch {
       // The next exchange publishes it.
     }
