@@ -37,6 +37,27 @@ void sweepSessions(WifiState& state) {
   }
 }
 
+// Statuses only the server gives, when a phone presents or uses a code.
+bool setByThePhones(const Json& invitation) {
+  std::string status = textField(invitation, "statut");
+  return status == "reservee" || status == "consommee" || status == "expiree";
+}
+
+// The owner's list says which invitations exist; one a phone has used since the
+// owner last pulled keeps the status the server gave it, so the code cannot be
+// used twice and an invitation the owner made meanwhile is known at once.
+Json withStatusesSetHere(Json incoming, const Json& held) {
+  for (auto& invitation : incoming) {
+    if (!invitation.is_object() || !invitation.contains("code")) continue;
+    for (const auto& mine : held) {
+      if (mine.is_object() && mine.contains("code") && mine["code"] == invitation["code"] && setByThePhones(mine)) {
+        invitation["statut"] = mine["statut"];
+      }
+    }
+  }
+  return incoming;
+}
+
 }  // namespace
 
 std::string SnapshotPieces::begin() {
@@ -97,8 +118,10 @@ Json applySnapshot(WifiState& state, Json snapshot) {
     state.comptes = snapshot["comptes"];
     sweepSessions(state);
   }
-  if (!state.invitationsChanged && snapshot.contains("invitations") && snapshot["invitations"].is_array()) {
-    state.invitations = snapshot["invitations"];
+  if (snapshot.contains("invitations") && snapshot["invitations"].is_array()) {
+    state.invitations = state.invitationsChanged
+                            ? withStatusesSetHere(std::move(snapshot["invitations"]), state.invitations)
+                            : std::move(snapshot["invitations"]);
   }
   if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
     Json tables = std::move(snapshot["tables"]);

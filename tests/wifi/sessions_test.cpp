@@ -92,6 +92,28 @@ TEST_F(JoinTest, ConsumedInvitationIsRefusedAfterSignIn) {
   EXPECT_EQ(again.json()["erreur"], "Cette invitation a déjà été utilisée.");
 }
 
+TEST_F(JoinTest, AnInvitationMadeBeforeTheOwnerPulledIsKnownAtOnceAndAUsedCodeStaysUsed) {
+  ASSERT_EQ(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}).status, 200);
+  // The owner publishes before its next pull has taken the reservation: its list
+  // still says "active", and it holds a new invitation.
+  Json snapshot = teamSnapshot(kStartMs);
+  snapshot["invitations"].push_back({{"code", "222222"},
+                                     {"collaborateur_id", "a2"},
+                                     {"identifiant", "bintou"},
+                                     {"statut", "active"},
+                                     {"expire_le_ms", kStartMs + 900000}});
+  ASSERT_TRUE(updateSnapshot(runtime, snapshot.dump()).ok);
+  EXPECT_EQ(invitationStatus("123456"), "reservee");
+  auto joined = post(port, "/api/wifi/rejoindre", {{"code", "222222"}});
+  EXPECT_EQ(joined.status, 200) << joined.body;
+  Json answer = pullMutations(runtime);
+  std::vector<std::string> pulled;
+  for (const auto& invitation : answer["invitations_maj"]) {
+    pulled.push_back(invitation["code"].get<std::string>() + " " + invitation["statut"].get<std::string>());
+  }
+  EXPECT_EQ(pulled, (std::vector<std::string>{"123456 reservee", "654321 active", "111111 active", "222222 reservee"}));
+}
+
 TEST_F(JoinTest, RepeatedUnknownCodesAreThrottledPerAddress) {
   for (std::size_t i = 0; i < kMaxFailuresPerIdentifier; ++i) {
     EXPECT_EQ(post(port, "/api/wifi/rejoindre", {{"code", std::to_string(100000 + i)}}).status, 404);

@@ -100,11 +100,16 @@ describe('teamExchange', () => {
   it('pulls, applies, stores the server account and invitation changes, then pushes a snapshot without practice records', async () => {
     await core.writeRecord(SOINS, { id: 'practice' }, 'marie', true);
     const account = { id: 'c1', identifiant: 'awa', premier_acces: false, actif: true };
-    const invitations = [{ code: '123456', statut: 'consommee', expire_le: '2026-11-29T08:30:30.123Z' }];
+    const invitations = [
+      { code: '123456', statut: 'consommee', expire_le: '2026-11-29T08:30:30.123Z' },
+      // Made by the owner since the server last heard from it.
+      { code: '654321', statut: 'active', expire_le: '2026-11-29T08:40:00.000Z' },
+    ];
+    await core.writeMeta('invitations_equipe', [{ ...invitations[0], statut: 'active' }, invitations[1]]);
     const calls = fakeHost({
       mutations: [upsert('a', 'awa')],
       comptes_maj: [account],
-      invitations_maj: invitations,
+      invitations_maj: [{ ...invitations[0], expire_le_ms: Date.parse(invitations[0]!.expire_le) }, { code: '111111', statut: 'consommee' }],
       sessions: [{ token: 't' }],
       revision: 7,
     });
@@ -116,7 +121,10 @@ describe('teamExchange', () => {
     const snapshot = JSON.parse(String(calls[1]!.args.snapshotJson));
     expect(snapshot.tables[SOINS].map((r: { id: string }) => r.id)).toEqual(['a']);
     expect(Object.keys(snapshot.tables)).toEqual(core.MODULE_TABLES);
-    expect(snapshot.invitations[0].expire_le_ms).toBe(Date.parse('2026-11-29T08:30:30.123Z'));
+    expect(snapshot.invitations.map((i: { code: string; expire_le_ms: number }) => [i.code, i.expire_le_ms])).toEqual([
+      ['123456', Date.parse('2026-11-29T08:30:30.123Z')],
+      ['654321', Date.parse('2026-11-29T08:40:00.000Z')],
+    ]);
     expect(snapshot).toMatchObject({ identifiant_paquet: 'com.kuvela.centre_soins', comptes: [account] });
   });
 

@@ -1,6 +1,7 @@
 import { pullWifiMutations, pushWifiSnapshot, type PullResult } from '../bridge';
 import { appendAuditEntry, deleteRecords, isModuleTable, readMeta, writeAccount, writeMeta, writeRecord } from '../core';
 import { INVITATIONS_KEY } from '../shell/data';
+import { withPhoneStatuses } from './invitations';
 import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
 
 /** Pulled changes whose application failed, kept until a later exchange applies them. */
@@ -91,6 +92,14 @@ async function storePulledAccounts(pull: PullResult): Promise<boolean> {
   return true;
 }
 
+/** Stores the owner's invitations with the statuses the server gave them; gives the list stored. */
+async function takePhoneStatuses(pulled: unknown[], fallbacks: SnapshotFallbacks): Promise<unknown[]> {
+  const stored = await readMeta(INVITATIONS_KEY);
+  const invitations = withPhoneStatuses(Array.isArray(stored) ? stored : fallbacks.invitations, pulled);
+  await writeMeta(INVITATIONS_KEY, invitations);
+  return invitations;
+}
+
 let running = false;
 // The version of the last snapshot the server took from this page.
 let publishedVersion: string | null = null;
@@ -137,8 +146,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     const pull = await pullWifiMutations();
     const { applied, waiting } = await applyPulledChanges(Array.isArray(pull.mutations) ? pull.mutations : []);
     const accountsChanged = await storePulledAccounts(pull);
-    const invitations = Array.isArray(pull.invitations_maj) ? pull.invitations_maj : null;
-    if (invitations) await writeMeta(INVITATIONS_KEY, invitations);
+    const invitations = Array.isArray(pull.invitations_maj) ? await takePhoneStatuses(pull.invitations_maj, fallbacks) : null;
     await publishSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks);
     measure('kuvela-echange-equipe', started);
     return {

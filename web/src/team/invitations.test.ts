@@ -7,6 +7,7 @@ import {
   prependInvitation,
   withExpiryMs,
   type TeamInvitation,
+  withPhoneStatuses,
 } from './invitations';
 
 const NOW = new Date('2026-11-29T08:15:30.123Z');
@@ -77,6 +78,32 @@ describe('invitation list', () => {
   it('fills a missing expiry in milliseconds from the ISO text', () => {
     const { expire_le_ms: _, ...old } = invitation();
     expect(withExpiryMs([old, 'bad', null])).toEqual([invitation(), 'bad', null]);
+  });
+});
+
+describe('withPhoneStatuses', () => {
+  it('keeps the owner\'s invitations and takes the statuses phones caused on the server', () => {
+    const own = [
+      { code: '111111', statut: 'active', identifiant: 'jean' },
+      { code: '222222', statut: 'active' },
+      { code: '333333', statut: 'annulee' },
+      { code: '444444', statut: 'active' },
+      'not an invitation',
+    ];
+    const pulled = [
+      { code: '111111', statut: 'consommee', expire_le_ms: 1 },
+      { code: '333333', statut: 'active' },
+      { code: '444444', statut: 'reservee' },
+      { code: '999999', statut: 'consommee' },
+      null,
+    ];
+    expect(withPhoneStatuses(own, pulled)).toEqual([
+      { code: '111111', statut: 'consommee', identifiant: 'jean' },
+      { code: '222222', statut: 'active' },
+      { code: '333333', statut: 'annulee' },
+      { code: '444444', statut: 'reservee' },
+      'not an invitation',
+    ]);
   });
 });
 

@@ -85,6 +85,32 @@ export function withExpiryMs(list: readonly unknown[]): unknown[] {
   });
 }
 
+// Statuses only the Wi-Fi server gives, when a phone presents or uses a code.
+const SET_BY_PHONES = new Set(['reservee', 'consommee', 'expiree']);
+
+const codeOf = (entry: unknown): string | undefined => {
+  const code = entry && typeof entry === 'object' ? (entry as { code?: unknown }).code : undefined;
+  return typeof code === 'string' ? code : undefined;
+};
+
+/**
+ * The owner's invitations after a pull: the owner's list says which exist (one made
+ * since the server last heard is kept), and each takes the status the server gave it
+ * when a phone presented or used its code.
+ */
+export function withPhoneStatuses(own: readonly unknown[], pulled: readonly unknown[]): unknown[] {
+  const statuses = new Map<string, string>();
+  for (const entry of pulled) {
+    const code = codeOf(entry);
+    const statut = (entry as { statut?: unknown } | null)?.statut;
+    if (code !== undefined && typeof statut === 'string' && SET_BY_PHONES.has(statut)) statuses.set(code, statut);
+  }
+  return own.map((entry) => {
+    const statut = statuses.get(codeOf(entry) ?? '');
+    return statut === undefined ? entry : { ...(entry as object), statut };
+  });
+}
+
 export function asInvitations(list: readonly unknown[]): TeamInvitation[] {
   return list.filter((entry): entry is TeamInvitation => {
     const candidate = entry as Partial<TeamInvitation> | null;
