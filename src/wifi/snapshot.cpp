@@ -58,6 +58,26 @@ Json withStatusesSetHere(Json incoming, const Json& held) {
   return incoming;
 }
 
+// The collaborator's own PIN and password, chosen here at first access.
+constexpr const char* kFirstAccessFields[] = {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"};
+
+// The owner's accounts say who may sign in and in which role (a revocation
+// takes effect at once); a first access made here since the owner last pulled
+// keeps the credentials the collaborator chose.
+Json withFirstAccessesMadeHere(Json incoming, const Json& held) {
+  for (auto& account : incoming) {
+    std::string id = textField(account, "id");
+    if (id.empty() || !isTrue(account, "premier_acces")) continue;
+    for (const auto& mine : held) {
+      if (!hasId(mine, id) || !mine.contains("premier_acces") || mine["premier_acces"] != false) continue;
+      for (const char* key : kFirstAccessFields) {
+        if (mine.contains(key)) account[key] = mine[key];
+      }
+    }
+  }
+  return incoming;
+}
+
 }  // namespace
 
 std::string SnapshotPieces::begin() {
@@ -114,8 +134,9 @@ Json applySnapshot(WifiState& state, Json snapshot) {
   }
   if (snapshot.contains("structure") && snapshot["structure"].is_object())
     state.structure = snapshot["structure"];
-  if (!state.accountsChanged && snapshot.contains("comptes") && snapshot["comptes"].is_array()) {
-    state.comptes = snapshot["comptes"];
+  if (snapshot.contains("comptes") && snapshot["comptes"].is_array()) {
+    state.comptes = state.accountsChanged ? withFirstAccessesMadeHere(std::move(snapshot["comptes"]), state.comptes)
+                                          : std::move(snapshot["comptes"]);
     sweepSessions(state);
   }
   if (snapshot.contains("invitations") && snapshot["invitations"].is_array()) {

@@ -238,9 +238,16 @@ TEST_F(SignInTest, FirstAccessReplacesTheCredentialsAndReportsThemOnce) {
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.json()["compte"]["premier_acces"], false);
 
-  // A push made before the owner's page pulled keeps the server's accounts.
-  ASSERT_TRUE(updateSnapshot(runtime, teamSnapshot(kStartMs).dump()).ok);
+  // A push made before the owner's page pulled keeps the collaborator's new
+  // credentials, and the owner's revocation of another account holds at once.
+  std::string awaSession = signIn("awa");
+  Json snapshot = teamSnapshot(kStartMs);
+  ASSERT_EQ(snapshot["comptes"][1]["identifiant"], "awa");
+  snapshot["comptes"][1]["actif"] = false;
+  ASSERT_TRUE(updateSnapshot(runtime, snapshot.dump()).ok);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", awaSession).status, 401);
   Json pulled = pullMutations(runtime);
+  EXPECT_EQ(pulled["comptes_maj"][1]["actif"], false);
   ASSERT_TRUE(pulled["comptes_maj"].is_array());
   Json denis = pulled["comptes_maj"][4];
   EXPECT_EQ(denis["identifiant"], "denis");

@@ -99,7 +99,11 @@ describe('teamExchange', () => {
 
   it('pulls, applies, stores the server account and invitation changes, then pushes a snapshot without practice records', async () => {
     await core.writeRecord(SOINS, { id: 'practice' }, 'marie', true);
-    const account = { id: 'c1', identifiant: 'awa', premier_acces: false, actif: true };
+    // Revoked by the owner since the server last heard; meanwhile the collaborator made the first access.
+    const own = { id: 'c1', identifiant: 'awa', premier_acces: true, actif: false, sel_hex: 'aa', pin_hash_hex: 'p0', mot_de_passe_hash_hex: 'm0' };
+    await core.writeAccount(own);
+    const firstAccess = { ...own, actif: true, premier_acces: false, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1' };
+    const account = { ...firstAccess, actif: false };
     const invitations = [
       { code: '123456', statut: 'consommee', expire_le: '2026-11-29T08:30:30.123Z' },
       // Made by the owner since the server last heard from it.
@@ -108,7 +112,7 @@ describe('teamExchange', () => {
     await core.writeMeta('invitations_equipe', [{ ...invitations[0], statut: 'active' }, invitations[1]]);
     const calls = fakeHost({
       mutations: [upsert('a', 'awa')],
-      comptes_maj: [account],
+      comptes_maj: [firstAccess, { id: 'deleted-by-the-owner', premier_acces: false }],
       invitations_maj: [{ ...invitations[0], expire_le_ms: Date.parse(invitations[0]!.expire_le) }, { code: '111111', statut: 'consommee' }],
       sessions: [{ token: 't' }],
       revision: 7,

@@ -1,5 +1,14 @@
 import { pullWifiMutations, pushWifiSnapshot, type PullResult } from '../bridge';
-import { appendAuditEntry, deleteRecords, isModuleTable, readMeta, writeAccount, writeMeta, writeRecord } from '../core';
+import {
+  appendAuditEntry,
+  deleteRecords,
+  isModuleTable,
+  readAccounts,
+  readMeta,
+  writeAccount,
+  writeMeta,
+  writeRecord,
+} from '../core';
 import { INVITATIONS_KEY } from '../shell/data';
 import { withPhoneStatuses } from './invitations';
 import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
@@ -81,15 +90,33 @@ export async function applyPulledChanges(pulled: readonly Change[]): Promise<{ a
   return { applied, waiting };
 }
 
+type Account = { id: string } & Record<string, unknown>;
+
+/**
+ * The owner's account after a collaborator's first access on the server: the owner's
+ * own fields (role, revocation) stay, the PIN and password the collaborator chose are
+ * taken. Nothing when the pulled account holds no first access the owner lacks.
+ */
+export function withFirstAccess(own: Account, pulled: Record<string, unknown>): Account | null {
+  if (own.premier_acces !== true || pulled.premier_acces !== false) return null;
+  const { sel_hex, pin_hash_hex, mot_de_passe_hash_hex } = pulled;
+  return { ...own, sel_hex, pin_hash_hex, mot_de_passe_hash_hex, premier_acces: false };
+}
+
 async function storePulledAccounts(pull: PullResult): Promise<boolean> {
-  const accounts = pull.comptes_maj;
-  if (!Array.isArray(accounts) || accounts.length === 0) return false;
-  for (const account of accounts) {
-    if (account && typeof account === 'object' && typeof account.id === 'string') {
-      await writeAccount(account as { id: string });
+  const pulled = pull.comptes_maj;
+  if (!Array.isArray(pulled) || pulled.length === 0) return false;
+  const own = new Map((await readAccounts<Account>()).map((account) => [account.id, account]));
+  let changed = false;
+  for (const account of pulled) {
+    const mine = account && typeof account === 'object' ? own.get(String((account as Account).id)) : undefined;
+    const updated = mine && withFirstAccess(mine, account as Record<string, unknown>);
+    if (updated) {
+      await writeAccount(updated);
+      changed = true;
     }
   }
-  return true;
+  return changed;
 }
 
 /** Stores the owner's invitations with the statuses the server gave them; gives the list stored. */
