@@ -1,6 +1,8 @@
 // The PDF generator and its fonts: two separately shipped resources, loaded
 // on the first document output only and kept for the page's life.
 
+import { writeLeanContent } from './leanContent';
+
 /** The family name the document descriptions use. */
 export const PDF_FONT_FAMILY = 'Roboto';
 
@@ -128,16 +130,27 @@ export function parsedFaceCount(): number {
   return Object.values(family).filter((face) => typeof face !== 'string').length;
 }
 
+/**
+ * The writer's classes are reached through one of its documents: an empty
+ * one, laid out without a font, has them write lean content from the first
+ * real document on.
+ */
+async function writeLeanDocuments(generator: PdfGenerator): Promise<void> {
+  const blank = generator.createPdf({ content: [] });
+  writeLeanContent(await blank.pdfDocumentPromise?.catch(() => undefined));
+}
+
 export function loadPdfGenerator(): Promise<PdfGenerator> {
   if (!loading) {
     loads += 1;
     loading = Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')])
-      .then(([library, fonts]) => {
+      .then(async ([library, fonts]) => {
         const generator = moduleDefault<PdfGenerator>(library);
         const vfs = moduleDefault<{ [file: string]: string }>(fonts);
         generator.addVirtualFileSystem(vfs);
         family = robotoFamily(vfs);
         generator.setFonts({ [PDF_FONT_FAMILY]: family });
+        await writeLeanDocuments(generator);
         return generator;
       })
       .catch((error: unknown) => {
