@@ -61,6 +61,7 @@ interface GlyphPosition {
 }
 interface ParsedFace {
   layout(text: string, features?: unknown): GlyphRun;
+  unitsPerEm: number;
 }
 
 // Past this many words (a few megabytes) a face forgets the ones it shaped and starts again.
@@ -101,8 +102,26 @@ function rememberShapedWords(face: ParsedFace): ParsedFace {
 }
 
 function parsedFace(faces: unknown, style: string): ParsedFace | undefined {
-  const face = (faces as { [style: string]: { font?: { layout?: unknown } } | undefined } | undefined)?.[style]?.font;
-  return face && typeof face.layout === 'function' ? (face as ParsedFace) : undefined;
+  const face = (faces as { [style: string]: { font?: { layout?: unknown; unitsPerEm?: unknown } } | undefined } | undefined)?.[style]?.font;
+  return face && typeof face.layout === 'function' && typeof face.unitsPerEm === 'number' ? (face as ParsedFace) : undefined;
+}
+
+// The writer shapes a text word by word, each word with the spaces that follow it.
+const WRITER_WORDS = /[^ \t]*[ \t]|[^ \t]+$/g;
+
+/**
+ * The width in points of a text on one line, as the writer measures it, with
+ * the kept faces: unknown until a document has parsed them.
+ */
+export function textWidth(text: string, bold: boolean, fontSize: number): number | undefined {
+  const face = family[bold ? 'bold' : 'normal'];
+  if (typeof face !== 'object') return undefined;
+  const { layout, unitsPerEm } = face as ParsedFace;
+  let units = 0;
+  for (const word of text.match(WRITER_WORDS) ?? []) {
+    for (const position of layout.call(face, word).positions) units += position.xAdvance;
+  }
+  return (units * fontSize) / unitsPerEm;
 }
 
 /**
@@ -131,13 +150,15 @@ export function parsedFaceCount(): number {
 }
 
 /**
- * The writer's classes are reached through one of its documents: an empty
- * one, laid out without a font, has them write lean content from the first
- * real document on.
+ * A one-space document in the regular and bold faces, laid out once loaded:
+ * the first real document finds those faces parsed and the words of its
+ * table measurable, and the writer's classes, reached through it, write
+ * lean content from the first real document on.
  */
-async function writeLeanDocuments(generator: PdfGenerator): Promise<void> {
-  const blank = generator.createPdf({ content: [] });
+async function prepareWriter(generator: PdfGenerator): Promise<void> {
+  const blank = generator.createPdf({ content: [{ text: ' ' }, { text: ' ', bold: true }], defaultStyle: { font: PDF_FONT_FAMILY } });
   writeLeanContent(await blank.pdfDocumentPromise?.catch(() => undefined));
+  await keepParsedFaces(generator, blank);
 }
 
 export function loadPdfGenerator(): Promise<PdfGenerator> {
@@ -150,7 +171,7 @@ export function loadPdfGenerator(): Promise<PdfGenerator> {
         generator.addVirtualFileSystem(vfs);
         family = robotoFamily(vfs);
         generator.setFonts({ [PDF_FONT_FAMILY]: family });
-        await writeLeanDocuments(generator);
+        await prepareWriter(generator);
         return generator;
       })
       .catch((error: unknown) => {

@@ -8,17 +8,17 @@ import { StateTracker } from './leanContent';
 import { buildPdfDefinition } from './pdfDefinition';
 import type { DocumentOptions } from './types';
 
-const STATES: { [name: string]: { [key: string]: unknown } } = {
-  Gs1: { Type: 'ExtGState', ca: 1 },
-  Gs2: { Type: 'ExtGState', ca: 1, CA: 1 },
-  Gs3: { Type: 'ExtGState', CA: 0.5 },
-  Gs4: { Type: 'ExtGState', LW: 2 },
+const STATES = {
+  Gs1: { data: { Type: 'ExtGState', ca: 1 } },
+  Gs2: { data: { Type: 'ExtGState', ca: 1, CA: 1 } },
+  Gs3: { data: { Type: 'ExtGState', CA: 0.5 } },
+  Gs4: { data: { Type: 'ExtGState', LW: 2 } },
 };
 
 /** The operators a page's content keeps out of those it is given. */
 function kept(operators: string[]): string[] {
   const tracker = new StateTracker();
-  return operators.filter((op) => tracker.admit(op, (name) => STATES[name]));
+  return operators.filter((op) => tracker.admit(op, STATES));
 }
 
 describe('repeated state operators', () => {

@@ -4,9 +4,12 @@
 // draws tens of thousands of them. The writer's documents skip an operator
 // that would set what is already set, so a page carries only its changes.
 
+/** The named graphics states of a page, as the writer keeps them. */
+type ExtGStates = { [name: string]: { data?: { [key: string]: unknown } } | undefined };
+
 /** The part of the writer's document this touches. */
 interface ContentWriter {
-  page: { ext_gstates?: { [name: string]: { data?: { [key: string]: unknown } } | undefined }; content?: unknown };
+  page: { ext_gstates?: ExtGStates; content?: unknown };
   addContent(data: string): unknown;
 }
 
@@ -39,6 +42,10 @@ const ENTRY_OF: { readonly [operator: string]: string } = {
   RG: 'stroke',
   K: 'stroke',
 };
+
+// The last characters of the state operators and of the named-state one: most
+// operators (paths, painting, text) are let through on that alone.
+const STATE_ENDINGS = new Set([...Object.keys(ENTRY_OF), 'gs'].map((operator) => operator.charCodeAt(operator.length - 1)));
 
 // Setting a colour space also resets that side's colour to the space's default;
 // a device colour operator also sets its side's colour space.
@@ -79,19 +86,17 @@ export class StateTracker {
   // Once the stack can no longer be followed, every operator is written.
   private lost = false;
 
-  /**
-   * Whether the operator must be written; a written one updates the state.
-   * `extGState` gives the dictionary of a named graphics state.
-   */
-  admit(data: string, extGState: (name: string) => { [key: string]: unknown } | undefined): boolean {
+  /** Whether the operator must be written, given the page's named graphics states; a written one updates the state. */
+  admit(data: string, extGStates: ExtGStates | undefined): boolean {
     if (this.lost) return true;
     if (data === 'q') return this.save();
     if (data === 'Q') return this.restore();
     // Several operators in one piece may hide a save or a restore.
     if (data.includes('\n')) return this.lose();
+    if (!STATE_ENDINGS.has(data.charCodeAt(data.length - 1))) return true;
     const space = data.lastIndexOf(' ');
     const operator = space < 0 ? data : data.slice(space + 1);
-    if (operator === 'gs') return this.admitOpacity(opacityOf(extGState(data.slice(1, space))));
+    if (operator === 'gs') return this.admitOpacity(opacityOf(extGStates?.[data.slice(1, space)]?.data));
     const entry = ENTRY_OF[operator];
     if (entry === undefined) return true;
     if (this.top()[entry] === data) return false;
@@ -213,7 +218,7 @@ function skipRepeatedState(prototype: ContentWriter): void {
     if (typeof data !== 'string' || !page) return addContent.call(this, data);
     let tracker = trackers.get(page);
     if (!tracker) trackers.set(page, (tracker = new StateTracker()));
-    if (!tracker.admit(data, (name) => page.ext_gstates?.[name]?.data)) return this;
+    if (!tracker.admit(data, page.ext_gstates)) return this;
     return addContent.call(this, data);
   };
 }
