@@ -18,6 +18,8 @@ const PROGRESS_STEP = 0.05;
 async function render(id: number, options: DocumentOptions): Promise<void> {
   let reported = 0;
   try {
+    // The loaded generator's faces measure the table cells that hold on one line.
+    await loadPdfGenerator();
     const base64 = await renderPdfBase64(buildPdfDefinition(options, textWidth), (fraction) => {
       if (fraction - reported < PROGRESS_STEP) return;
       reported = fraction;
