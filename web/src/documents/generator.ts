@@ -109,6 +109,22 @@ function parsedFace(faces: unknown, style: string): ParsedFace | undefined {
 // The writer shapes a text word by word, each word with the spaces that follow it.
 const WRITER_WORDS = /[^ \t]*[ \t]|[^ \t]+$/g;
 
+// The advance of each word a kept face measured, in font units.
+const wordAdvances = new WeakMap<ParsedFace, Map<string, number>>();
+
+function advanceOf(face: ParsedFace, word: string): number {
+  let advances = wordAdvances.get(face);
+  if (!advances) wordAdvances.set(face, (advances = new Map()));
+  let units = advances.get(word);
+  if (units === undefined) {
+    if (advances.size >= SHAPED_WORDS_LIMIT) advances.clear();
+    units = 0;
+    for (const position of face.layout(word).positions) units += position.xAdvance;
+    advances.set(word, units);
+  }
+  return units;
+}
+
 /**
  * The width in points of a text on one line, as the writer measures it, with
  * the kept faces: unknown until a document has parsed them.
@@ -116,12 +132,9 @@ const WRITER_WORDS = /[^ \t]*[ \t]|[^ \t]+$/g;
 export function textWidth(text: string, bold: boolean, fontSize: number): number | undefined {
   const face = family[bold ? 'bold' : 'normal'];
   if (typeof face !== 'object') return undefined;
-  const { layout, unitsPerEm } = face as ParsedFace;
   let units = 0;
-  for (const word of text.match(WRITER_WORDS) ?? []) {
-    for (const position of layout.call(face, word).positions) units += position.xAdvance;
-  }
-  return (units * fontSize) / unitsPerEm;
+  for (const word of text.match(WRITER_WORDS) ?? []) units += advanceOf(face as ParsedFace, word);
+  return (units * fontSize) / (face as ParsedFace).unitsPerEm;
 }
 
 /**
