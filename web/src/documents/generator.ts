@@ -1,8 +1,6 @@
 // The PDF generator and its fonts: two separately shipped resources, loaded
 // on the first document output only and kept for the page's life.
 
-import { writeLeanContent } from './leanContent';
-
 /** The family name the document descriptions use. */
 export const PDF_FONT_FAMILY = 'Roboto';
 
@@ -170,6 +168,8 @@ export function parsedFaceCount(): number {
  */
 async function prepareWriter(generator: PdfGenerator): Promise<void> {
   const blank = generator.createPdf({ content: [{ text: ' ' }, { text: ' ', bold: true }], defaultStyle: { font: PDF_FONT_FAMILY } });
+  // Loaded with the generator: the start-up scripts do not carry it.
+  const { writeLeanContent } = await import('./leanContent');
   writeLeanContent(await blank.pdfDocumentPromise?.catch(() => undefined));
   await keepParsedFaces(generator, blank);
 }
