@@ -9,7 +9,7 @@ type ExtGStates = { [name: string]: { data?: { [key: string]: unknown } } | unde
 
 /** The part of the writer's document this touches. */
 interface ContentWriter {
-  page: { ext_gstates?: ExtGStates; content?: unknown };
+  page: { ext_gstates?: ExtGStates; content?: unknown; [TRACKER]?: StateTracker };
   addContent(data: string): unknown;
 }
 
@@ -17,6 +17,7 @@ interface ContentWriter {
 interface StreamObject {
   write(chunk: unknown): unknown;
   finalize(): unknown;
+  [PENDING_LINES]?: string[];
 }
 
 /** What the operators in force set, by state entry: the operator text, or an opacity. */
@@ -158,7 +159,9 @@ export class StateTracker {
   }
 }
 
-const trackers = new WeakMap<object, StateTracker>();
+// Kept on the page and on the stream objects themselves: they are reached for every operator.
+const TRACKER = Symbol('graphics state tracker');
+const PENDING_LINES = Symbol('pending content lines');
 const patched = new WeakSet<object>();
 
 /**
@@ -174,9 +177,6 @@ export function writeLeanContent(document: unknown): void {
   if (stream && typeof stream.write === 'function' && typeof stream.finalize === 'function') gatherLines(Object.getPrototypeOf(stream) as StreamObject);
 }
 
-// The lines a stream was given and has not yet written.
-const pendingLines = new WeakMap<object, string[]>();
-
 /**
  * A stream object turns every text line it is given into bytes of its own, and
  * joins them all when it is finalized: a page of a long table gives thousands.
@@ -188,9 +188,9 @@ function gatherLines(prototype: StreamObject): void {
   patched.add(prototype);
   const { write, finalize } = prototype;
   const flush = (stream: StreamObject) => {
-    const lines = pendingLines.get(stream);
+    const lines = stream[PENDING_LINES];
     if (!lines?.length) return;
-    pendingLines.delete(stream);
+    stream[PENDING_LINES] = undefined;
     write.call(stream, lines.join('\n'));
   };
   prototype.write = function (this: StreamObject, chunk: unknown) {
@@ -198,9 +198,7 @@ function gatherLines(prototype: StreamObject): void {
       flush(this);
       return write.call(this, chunk);
     }
-    let lines = pendingLines.get(this);
-    if (!lines) pendingLines.set(this, (lines = []));
-    lines.push(chunk);
+    (this[PENDING_LINES] ??= []).push(chunk);
     return undefined;
   };
   prototype.finalize = function (this: StreamObject) {
@@ -216,9 +214,7 @@ function skipRepeatedState(prototype: ContentWriter): void {
   prototype.addContent = function (this: ContentWriter, data: string) {
     const page = this.page;
     if (typeof data !== 'string' || !page) return addContent.call(this, data);
-    let tracker = trackers.get(page);
-    if (!tracker) trackers.set(page, (tracker = new StateTracker()));
-    if (!tracker.admit(data, page.ext_gstates)) return this;
+    if (!(page[TRACKER] ??= new StateTracker()).admit(data, page.ext_gstates)) return this;
     return addContent.call(this, data);
   };
 }
