@@ -63,3 +63,31 @@ describe('fonts parsed once', () => {
     reused.pages.forEach((page, i) => expect(page.equals(parsed.pages[i]!), `page ${i + 1}`).toBe(true));
   }, 120000);
 });
+
+describe('cells on one line', () => {
+  it('lays out the cells that hold on one line as one piece, drawn as word by word, and still wraps a long one', async () => {
+    const { renderPdfBase64, textWidth, loadPdfGenerator } = await import('./generator');
+    await loadPdfGenerator();
+    const observation = `${'Constantes prises, traitement remis, revoir dans huit jours. '.repeat(5)}Fin.`;
+    const table: DocumentOptions = {
+      ...list,
+      entetes: ['N° ticket', 'Patient', 'Observations', 'Montant'],
+      lignes: list.lignes.map((row, i) => [row[0]!, row[1]!, i === 7 ? observation : 'Revoir J+8', row[2]!]),
+      ligneTotaux: ['TOTAL (60)', '', '', '442 500 FCFA'],
+      alignements: ['center', 'left', 'left', 'right'],
+    };
+    const measured = buildPdfDefinition(table, textWidth);
+    const body = (measured.content as { table?: { headerRows?: number; body: { text: string; noWrap?: boolean }[][] } }[]).find((n) => n.table?.headerRows)!.table!.body;
+    expect(body[1]!.every((cell) => cell.noWrap)).toBe(true);
+    expect(body[8]![2]!.noWrap).toBeUndefined();
+
+    const pieces = read(await renderPdfBase64(measured), 'pieces');
+    const words = read(await renderPdfBase64(buildPdfDefinition(table)), 'words');
+    expect(pieces.text).toBe(words.text);
+    // The long cell wraps over several lines, beside the other columns, and keeps every word.
+    expect(pieces.text.match(/huit jours\./g)).toHaveLength(5);
+    expect(pieces.text).toContain('Fin.');
+    expect(pieces.pages.length).toBe(words.pages.length);
+    pieces.pages.forEach((page, i) => expect(page.equals(words.pages[i]!), `page ${i + 1}`).toBe(true));
+  }, 120000);
+});

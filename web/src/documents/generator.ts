@@ -59,6 +59,7 @@ interface GlyphPosition {
 }
 interface ParsedFace {
   layout(text: string, features?: unknown): GlyphRun;
+  unitsPerEm: number;
 }
 
 // Past this many words (a few megabytes) a face forgets the ones it shaped and starts again.
@@ -99,8 +100,39 @@ function rememberShapedWords(face: ParsedFace): ParsedFace {
 }
 
 function parsedFace(faces: unknown, style: string): ParsedFace | undefined {
-  const face = (faces as { [style: string]: { font?: { layout?: unknown } } | undefined } | undefined)?.[style]?.font;
-  return face && typeof face.layout === 'function' ? (face as ParsedFace) : undefined;
+  const face = (faces as { [style: string]: { font?: { layout?: unknown; unitsPerEm?: unknown } } | undefined } | undefined)?.[style]?.font;
+  return face && typeof face.layout === 'function' && typeof face.unitsPerEm === 'number' ? (face as ParsedFace) : undefined;
+}
+
+// The writer shapes a text word by word, each word with the spaces that follow it.
+const WRITER_WORDS = /[^ \t]*[ \t]|[^ \t]+$/g;
+
+// The advance of each word a kept face measured, in font units.
+const wordAdvances = new WeakMap<ParsedFace, Map<string, number>>();
+
+function advanceOf(face: ParsedFace, word: string): number {
+  let advances = wordAdvances.get(face);
+  if (!advances) wordAdvances.set(face, (advances = new Map()));
+  let units = advances.get(word);
+  if (units === undefined) {
+    if (advances.size >= SHAPED_WORDS_LIMIT) advances.clear();
+    units = 0;
+    for (const position of face.layout(word).positions) units += position.xAdvance;
+    advances.set(word, units);
+  }
+  return units;
+}
+
+/**
+ * The width in points of a text on one line, as the writer measures it, with
+ * the kept faces: unknown until a document has parsed them.
+ */
+export function textWidth(text: string, bold: boolean, fontSize: number): number | undefined {
+  const face = family[bold ? 'bold' : 'normal'];
+  if (typeof face !== 'object') return undefined;
+  let units = 0;
+  for (const word of text.match(WRITER_WORDS) ?? []) units += advanceOf(face as ParsedFace, word);
+  return (units * fontSize) / (face as ParsedFace).unitsPerEm;
 }
 
 /**
@@ -128,16 +160,31 @@ export function parsedFaceCount(): number {
   return Object.values(family).filter((face) => typeof face !== 'string').length;
 }
 
+/**
+ * A one-space document in the regular and bold faces, laid out once loaded:
+ * the first real document finds those faces parsed and the words of its
+ * table measurable, and the writer's classes, reached through it, write
+ * lean content from the first real document on.
+ */
+async function prepareWriter(generator: PdfGenerator): Promise<void> {
+  const blank = generator.createPdf({ content: [{ text: ' ' }, { text: ' ', bold: true }], defaultStyle: { font: PDF_FONT_FAMILY } });
+  // Loaded with the generator: the start-up scripts do not carry it.
+  const { writeLeanContent } = await import('./leanContent');
+  writeLeanContent(await blank.pdfDocumentPromise?.catch(() => undefined));
+  await keepParsedFaces(generator, blank);
+}
+
 export function loadPdfGenerator(): Promise<PdfGenerator> {
   if (!loading) {
     loads += 1;
     loading = Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')])
-      .then(([library, fonts]) => {
+      .then(async ([library, fonts]) => {
         const generator = moduleDefault<PdfGenerator>(library);
         const vfs = moduleDefault<{ [file: string]: string }>(fonts);
         generator.addVirtualFileSystem(vfs);
         family = robotoFamily(vfs);
         generator.setFonts({ [PDF_FONT_FAMILY]: family });
+        await prepareWriter(generator);
         return generator;
       })
       .catch((error: unknown) => {

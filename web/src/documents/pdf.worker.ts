@@ -1,6 +1,6 @@
 // Renders documents off the page's thread, so a long list keeps the window answering.
 
-import { loadPdfGenerator, renderPdfBase64 } from './generator';
+import { loadPdfGenerator, renderPdfBase64, textWidth } from './generator';
 import { buildPdfDefinition } from './pdfDefinition';
 import { unpackDocument, type PackedDocument } from './renderMessage';
 import type { DocumentOptions } from './types';
@@ -18,7 +18,9 @@ const PROGRESS_STEP = 0.05;
 async function render(id: number, options: DocumentOptions): Promise<void> {
   let reported = 0;
   try {
-    const base64 = await renderPdfBase64(buildPdfDefinition(options), (fraction) => {
+    // The loaded generator's faces measure the table cells that hold on one line.
+    await loadPdfGenerator();
+    const base64 = await renderPdfBase64(buildPdfDefinition(options, textWidth), (fraction) => {
       if (fraction - reported < PROGRESS_STEP) return;
       reported = fraction;
       self.postMessage({ id, progress: fraction } satisfies RenderAnswer);
@@ -37,7 +39,7 @@ async function warmUp(options: DocumentOptions): Promise<void> {
     await loadPdfGenerator();
     // A document asked for during the load warms the generator itself, sooner.
     if (waiting > 0) return;
-    await renderPdfBase64(buildPdfDefinition(options));
+    await renderPdfBase64(buildPdfDefinition(options, textWidth));
   } catch {
     // The real document that follows reports any failure itself.
   }

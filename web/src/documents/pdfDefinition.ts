@@ -41,6 +41,29 @@ export function wordBreakFor(text: string, widthPt: number, fontSize: number): {
   return pattern.test(text) ? { wordBreak: 'break-all' } : {};
 }
 
+/** The width in points a text takes on one line, when it is known. */
+export type TextWidth = (text: string, bold: boolean, fontSize: number) => number | undefined;
+
+// Room left unused on a line, for the rounding of the generator's own measure.
+const FIT_MARGIN_PT = 1;
+
+/**
+ * A cell text that surely holds on one line is laid out as one piece: the
+ * generator otherwise lays out and writes it word by word. Others keep the
+ * generator's line breaking, and break inside a word only when one cannot fit.
+ */
+function cellWrapping(
+  text: string,
+  bold: boolean,
+  fontSize: number,
+  widthPt: number,
+  textRoomPt: number,
+  measure?: TextWidth,
+): { noWrap?: true; wordBreak?: 'break-all' } {
+  const width = text.includes('\n') ? undefined : measure?.(text, bold, fontSize);
+  return width !== undefined && width <= textRoomPt - FIT_MARGIN_PT ? { noWrap: true } : wordBreakFor(text, widthPt, fontSize);
+}
+
 function frame(lineWidth: number, colour: string, padH: number, padV: number) {
   return {
     hLineWidth: () => lineWidth,
@@ -140,18 +163,23 @@ function cellNode(text: string, alignment: CellAlignment | undefined, align: str
   };
 }
 
-function mainTable(options: DocumentOptions, orientation: Orientation): Node {
+const OUTER_LINE_PT = 0.9;
+const INNER_LINE_PT = 0.65;
+
+function mainTable(options: DocumentOptions, orientation: Orientation, measure?: TextWidth): Node {
   const columns = options.entetes.length;
   const padding = pdfTablePadding(options.densiteTableau, orientation);
   const fontSize = pdfTableFontSize(columns, orientation);
   const cellWidth = pageGeometry(orientation).largeurUtilePt / columns - 2 * padding.h;
-  const breaking = (text: string) => wordBreakFor(text, cellWidth, fontSize);
+  // What the grid's vertical lines leave of it for the text.
+  const textRoom = cellWidth - (2 * OUTER_LINE_PT + (columns - 1) * INNER_LINE_PT) / columns;
+  const wrapping = (text: string, bold = false) => cellWrapping(text, bold, fontSize, cellWidth, textRoom, measure);
   const header = options.entetes.map((text, i) =>
     cellNode(text, options.alignementsEntetes?.[i], headerAlign(i, options.alignementsEntetes, options.alignements), {
       bold: true,
       color: '#FFFFFF',
       fillColor: C.accent,
-      ...breaking(text),
+      ...wrapping(text, true),
     }),
   );
   const body = options.lignes.map((row, r) =>
@@ -159,7 +187,7 @@ function mainTable(options: DocumentOptions, orientation: Orientation): Node {
       const text = String(row[i] ?? '');
       return cellNode(text, options.alignementsCellules?.[r]?.[i], bodyAlign(r, i, options.alignementsCellules, options.alignements), {
         ...(r % 2 === 1 ? { fillColor: C.paleNeutral } : {}),
-        ...breaking(text),
+        ...wrapping(text),
       });
     }),
   );
@@ -167,7 +195,7 @@ function mainTable(options: DocumentOptions, orientation: Orientation): Node {
     ? [
         options.entetes.map((_, i) => {
           const text = String(options.ligneTotaux?.[i] ?? '');
-          return { text, bold: true, fillColor: C.totals, alignment: options.alignements?.[i] ?? 'left', ...breaking(text) };
+          return { text, bold: true, fillColor: C.totals, alignment: options.alignements?.[i] ?? 'left', ...wrapping(text, true) };
         }),
       ]
     : [];
@@ -183,8 +211,8 @@ function mainTable(options: DocumentOptions, orientation: Orientation): Node {
       ...(options.lignesManuscrites ? { heights: (row: number) => (row === 0 ? 'auto' : HANDWRITTEN_ROW_PT) } : {}),
     },
     layout: {
-      hLineWidth: (i: number) => (i <= 1 || i === rows.length ? 0.9 : 0.65),
-      vLineWidth: (i: number) => (i === 0 || i === columns ? 0.9 : 0.65),
+      hLineWidth: (i: number) => (i <= 1 || i === rows.length ? OUTER_LINE_PT : INNER_LINE_PT),
+      vLineWidth: (i: number) => (i === 0 || i === columns ? OUTER_LINE_PT : INNER_LINE_PT),
       hLineColor: (i: number) => (i === 0 || i === rows.length ? C.gridDark : C.gridMid),
       vLineColor: (i: number) => (i === 0 || i === columns ? C.gridDark : C.gridMid),
       paddingLeft: () => padding.h,
@@ -258,7 +286,8 @@ function signature(options: DocumentOptions, date: string): Node {
   };
 }
 
-export function buildPdfDefinition(options: DocumentOptions): PdfDefinition {
+/** `measure` lets the table lay out the cells that hold on one line as one piece. */
+export function buildPdfDefinition(options: DocumentOptions, measure?: TextWidth): PdfDefinition {
   const orientation = normalOrientation(options.orientation);
   const geometry = pageGeometry(orientation);
   const width = geometry.largeurUtilePt;
@@ -272,7 +301,7 @@ export function buildPdfDefinition(options: DocumentOptions): PdfDefinition {
   });
   if (options.sousTitre) content.push({ text: options.sousTitre, alignment: 'center', fontSize: 8.5, color: C.muted, margin: [0, 0, 0, 12] });
   for (const row of pairRows(options.pairesFiche ?? [], pairsPerRow(orientation))) content.push(pairRowNode(row, width));
-  if (options.entetes.length > 0) content.push(mainTable(options, orientation));
+  if (options.entetes.length > 0) content.push(mainTable(options, orientation, measure));
   for (const s of options.sections ?? []) content.push(section(s));
   if (options.mentionSommeEnLettres) content.push(amountInWords(options.mentionSommeEnLettres));
   if (options.signable) content.push(signature(options, date));
