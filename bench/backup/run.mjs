@@ -1,7 +1,9 @@
 // Measures, in the real desktop window with 10,000 records in each of the five
 // modules: backup export and restore, package export and import (seconds, from
-// the click to the result message), the file sizes, and the longest stall of
-// the page's main thread during each (a 10 ms heartbeat). Never fails on time.
+// the click to the result message), the file sizes, the longest stall of the
+// page's main thread during each (a 10 ms heartbeat) with the phases running
+// then, and the time of each phase the page and its workers measured (phases of
+// a worker overlap those of the page). Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { startApp } from '../../e2e/lib/app.mjs';
@@ -52,13 +54,17 @@ function seed(browser, table) {
   );
 }
 
-/** Clicks a control, then waits for the message box to name the result; gives the time and the longest stall. */
+/** Clicks a control, then waits for the message box to name the result; gives the time, the longest stall and the phases. */
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
-    window.__bench = { last: performance.now(), worst: 0 };
+    performance.clearMeasures();
+    window.__bench = { last: performance.now(), worst: 0, worstFrom: 0 };
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
-      window.__bench.worst = Math.max(window.__bench.worst, now - window.__bench.last);
+      if (now - window.__bench.last > window.__bench.worst) {
+        window.__bench.worst = now - window.__bench.last;
+        window.__bench.worstFrom = window.__bench.last;
+      }
       window.__bench.last = now;
     }, 10);
   });
@@ -72,11 +78,33 @@ async function timed(browser, act, resultId, expected) {
     { timeout: 600_000, interval: 100 },
   );
   const elapsed = Date.now() - start;
-  const worst = await browser.execute(() => {
+  const { worst, worstFrom, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
-    return window.__bench.worst;
+    const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
+    return { worst: window.__bench.worst, worstFrom: window.__bench.worstFrom, measures };
   });
-  return { elapsed, worst };
+  return { elapsed, worst, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
+}
+
+/** Time per named phase (summed over its repeats), in order of first start. */
+function phaseSplit(measures) {
+  const byName = new Map();
+  for (const m of [...measures].sort((a, b) => a.start - b.start)) {
+    const seen = byName.get(m.name) ?? { total: 0, count: 0 };
+    byName.set(m.name, { total: seen.total + m.duration, count: seen.count + 1 });
+  }
+  return [...byName].map(([name, { total, count }]) => `${name} ${seconds(total)}${count > 1 ? ` (x${count})` : ''}`).join(' | ');
+}
+
+/** The phases running while the page's thread was held. */
+function phasesDuring(measures, from, to) {
+  const names = measures.filter((m) => m.start < to && m.start + m.duration > from).map((m) => m.name);
+  return [...new Set(names)].join(', ') || 'no measured phase';
+}
+
+function report(label, run, extra = '') {
+  console.log(`${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn})${extra}`);
+  console.log(`  phases: ${run.phases}`);
 }
 
 /**
@@ -137,7 +165,10 @@ const second = await startApp({ width: 1280, height: 900 });
 const { browser } = app;
 try {
   await createOwner(browser, 'Centre mesuré');
+  const seeding = Date.now();
   for (const table of TABLES) await seed(browser, table);
+  // The floor under any restore or import: bare puts, none awaited, one transaction per module.
+  console.log(`seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - seeding)}`);
   const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
 
   await click(browser, 'bouton-parametres');
@@ -145,7 +176,7 @@ try {
   await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
   const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
   const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
-  console.log(`backup export (${RECORDS} records x 5 modules): ${seconds(exported.elapsed)}, longest stall ${exported.worst.toFixed(0)} ms, file ${mb(backup.size)}`);
+  report(`backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(backup.size)}`);
 
   await stage(browser, 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
   await handOver(browser, 'input-restaurer-sauvegarde');
@@ -154,20 +185,21 @@ try {
   await phrase.setValue(PASS);
   const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
   const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
-  console.log(`backup restore: decrypt to preview ${seconds(decrypted.elapsed)} (stall ${decrypted.worst.toFixed(0)} ms), replace ${seconds(restored.elapsed)} (stall ${restored.worst.toFixed(0)} ms)`);
+  report('backup restore, decrypt to preview', decrypted);
+  report('backup restore, replace', restored);
 
   await click(browser, 'nav-equipe');
   const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
   const pack = await newest(folder, /^sync-csc-\d+\.json$/);
-  console.log(`package export: ${seconds(packed.elapsed)}, longest stall ${packed.worst.toFixed(0)} ms, file ${mb(pack.size)}`);
+  report('package export', packed, `, file ${mb(pack.size)}`);
 
   await createOwner(second.browser, 'Second poste');
   await click(second.browser, 'nav-equipe');
   await stage(second.browser, 'paquet.json', await readFile(pack.file, 'utf8'));
   const imported = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
-  console.log(`package import on an empty device: ${seconds(imported.elapsed)}, longest stall ${imported.worst.toFixed(0)} ms`);
+  report('package import on an empty device', imported);
   const again = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
-  console.log(`package import again (nothing new): ${seconds(again.elapsed)}, longest stall ${again.worst.toFixed(0)} ms`);
+  report('package import again (nothing new)', again);
 } finally {
   await app.stop();
   await second.stop();

@@ -1,5 +1,6 @@
 import { MODULE_TABLES } from './catalogue';
 import { getDatabase, inTransaction, META_STORE, type ReadWriteTransaction } from './db';
+import { phase } from './phases';
 
 /**
  * Records per module table, practice records left out, kept in the meta store and
@@ -56,12 +57,12 @@ export async function countModuleRecords(): Promise<TableCounts> {
   const kept = countsFrom(row?.valeur);
   if (kept) return kept;
   // One transaction over every table: no write can come between the count and its keeping.
-  return inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
+  return phase('recount records', () => inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
     const counts: TableCounts = {};
     for (const table of MODULE_TABLES) {
       counts[table] = ((await tx.objectStore(table).getAll()) as unknown[]).filter(isCounted).length;
     }
     await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: counts });
     return counts;
-  });
+  }));
 }

@@ -11,6 +11,7 @@ import {
   type ReadWriteTransaction,
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
+import { phase } from './phases';
 import { adjustCountIn, dropCountsIn, isCounted, readCountsIn } from './recordCounts';
 import {
   mergeTombstoneLists,
@@ -309,21 +310,22 @@ export async function restoreStoreData(
     }
   }
   const structure = isPlainObject(payload.structure) ? payload.structure : undefined;
-  return inTransaction([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE], async (tx) => {
+  const stores = [...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE];
+  return phase('restore transaction', () => inTransaction(stores, async (tx) => {
     let lignes = 0;
     await dropCountsIn(tx);
     for (const module of replaced) {
       const rows = payload[module.table] as object[];
       const store = tx.objectStore(module.table);
-      await store.clear();
-      await putInBatches(store, rows);
+      await phase('clear store', () => store.clear());
+      await phase('write records', () => putInBatches(store, rows));
       lignes += rows.length;
     }
     if (structure) await tx.objectStore(SETTINGS_STORE).put({ cle: 'structure', valeur: structure });
     const details = `tables=${replaced.length};lignes=${lignes}`;
     await appendAuditEntry(user, 'RESTAURATION_SAUVEGARDE', 'base_locale', details, tx);
     return structure ? { tables: replaced.length, lignes, structure } : { tables: replaced.length, lignes };
-  });
+  }));
 }
 
 /** Every record of one module table. */
