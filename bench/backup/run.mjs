@@ -160,8 +160,22 @@ const click = async (browser, id) => {
   await el.click();
 };
 
+/** Restores the backup file through the settings screen: decryption up to the preview, then the replacement. */
+async function restore(browser, backupFile, where) {
+  await stage(browser, 'sauvegarde.kuvela.json', await readFile(backupFile, 'utf8'));
+  await handOver(browser, 'input-restaurer-sauvegarde');
+  const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
+  await phrase.waitForExist({ timeout: 600_000 });
+  await phrase.setValue(PASS);
+  const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
+  const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
+  report(`backup restore ${where}, decrypt to preview`, decrypted);
+  report(`backup restore ${where}, replace`, restored);
+}
+
 const app = await startApp({ width: 1280, height: 900 });
 const second = await startApp({ width: 1280, height: 900 });
+const third = await startApp({ width: 1280, height: 900 });
 const { browser } = app;
 try {
   await createOwner(browser, 'Centre mesuré');
@@ -178,15 +192,8 @@ try {
   const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
   report(`backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(backup.size)}`);
 
-  await stage(browser, 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
-  await handOver(browser, 'input-restaurer-sauvegarde');
-  const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
-  await phrase.waitForExist({ timeout: 600_000 });
-  await phrase.setValue(PASS);
-  const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
-  const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
-  report('backup restore, decrypt to preview', decrypted);
-  report('backup restore, replace', restored);
+  // The device still holds what the backup holds: the usual restore after a mistake.
+  await restore(browser, backup.file, 'over the same records');
 
   await click(browser, 'nav-equipe');
   const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
@@ -200,7 +207,13 @@ try {
   report('package import on an empty device', imported);
   const again = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
   report('package import again (nothing new)', again);
+
+  // A new or wiped computer: every record is written.
+  await createOwner(third.browser, 'Poste neuf');
+  await click(third.browser, 'bouton-parametres');
+  await restore(third.browser, backup.file, 'on an empty device');
 } finally {
   await app.stop();
   await second.stop();
+  await third.stop();
 }
