@@ -45,6 +45,27 @@ export async function adjustCountIn(
   await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur });
 }
 
+/** How many of these records the counts take in. */
+export function countedAmong(records: readonly unknown[]): number {
+  let n = 0;
+  for (const record of records) if (isCounted(record)) n++;
+  return n;
+}
+
+/**
+ * Sets the kept counts of some tables to figures a bulk writer knows, so that the
+ * next read need not count every record again. Without kept counts to complete,
+ * nothing is written unless the figures cover every table.
+ */
+export async function setCountsIn(
+  tx: ReadWriteTransaction,
+  kept: TableCounts | undefined,
+  figures: TableCounts,
+): Promise<void> {
+  if (!kept && !MODULE_TABLES.every((table) => table in figures)) return;
+  await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: { ...kept, ...figures } });
+}
+
 /** Drops the kept counts: the next read counts the tables again. */
 export async function dropCountsIn(tx: ReadWriteTransaction): Promise<void> {
   await tx.objectStore(META_STORE).delete(RECORD_COUNTS_KEY);

@@ -7,12 +7,14 @@ import {
   inTransaction,
   JOURNAL_STORE,
   META_STORE,
+  readAllRecordsIn,
   SETTINGS_STORE,
   type ReadWriteTransaction,
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
 import { phase } from './phases';
-import { adjustCountIn, dropCountsIn, isCounted, readCountsIn } from './recordCounts';
+import { adjustCountIn, countedAmong, dropCountsIn, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
+import { latestById, replacementPlan, type StoredRow } from './replacement';
 import {
   mergeTombstoneLists,
   tombstonesFrom,
@@ -295,7 +297,8 @@ export async function putInBatches(store: { put(row: object): Promise<unknown> }
 /**
  * Replaces every module table the payload holds a list for, and the
  * organisation profile when it holds one. Everything happens in one
- * transaction: a failure leaves the store exactly as it was.
+ * transaction: a failure leaves the store exactly as it was. Stored records
+ * equal to the restored ones are left as they are.
  */
 export async function restoreStoreData(
   payload: RestorePayload,
@@ -313,14 +316,20 @@ export async function restoreStoreData(
   const stores = [...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE];
   return phase('restore transaction', () => inTransaction(stores, async (tx) => {
     let lignes = 0;
-    await dropCountsIn(tx);
+    const kept = await readCountsIn(tx);
+    const figures: TableCounts = {};
     for (const module of replaced) {
-      const rows = payload[module.table] as object[];
+      const rows = payload[module.table] as StoredRow[];
       const store = tx.objectStore(module.table);
-      await phase('clear store', () => store.clear());
-      await phase('write records', () => putInBatches(store, rows));
+      const stored = (await phase('read stored records', () => readAllRecordsIn(store))) as StoredRow[];
+      const plan = replacementPlan(stored, rows);
+      if (plan.clear) await phase('clear store', () => store.clear());
+      await phase('delete records', () => Promise.all(plan.deletes.map((id) => store.delete(id))));
+      await phase('write records', () => putInBatches(store, plan.puts));
+      figures[module.table] = countedAmong(latestById(rows));
       lignes += rows.length;
     }
+    await setCountsIn(tx, kept, figures);
     if (structure) await tx.objectStore(SETTINGS_STORE).put({ cle: 'structure', valeur: structure });
     const details = `tables=${replaced.length};lignes=${lignes}`;
     await appendAuditEntry(user, 'RESTAURATION_SAUVEGARDE', 'base_locale', details, tx);

@@ -1,9 +1,9 @@
 import { MODULES } from './catalogue';
 import { randomUuid } from './crypto';
-import { getDatabase, inTransaction, JOURNAL_STORE, META_STORE } from './db';
+import { inTransaction, JOURNAL_STORE, META_STORE, readAllRecordsIn, readModuleTables } from './db';
 import { appendAuditEntry } from './journal';
 import { phase, phaseSync } from './phases';
-import { dropCountsIn } from './recordCounts';
+import { countedAmong, readCountsIn, setCountsIn } from './recordCounts';
 import { applyTombstones, putInBatches, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
@@ -19,9 +19,8 @@ export interface SyncPackage {
 export const INVALID_PACKAGE_MESSAGE = 'Fichier de synchronisation invalide.';
 
 export async function buildSyncPackage(now = new Date()): Promise<SyncPackage> {
-  const db = await getDatabase();
   const [lists, tombstones] = await phase('read stores', () =>
-    Promise.all([Promise.all(MODULES.map((m) => db.getAll(m.table))), readTombstones()]),
+    Promise.all([readModuleTables(MODULES.map((m) => m.table)), readTombstones()]),
   );
   const tables: SyncPackage['tables'] = {};
   MODULES.forEach((m, i) => {
@@ -70,13 +69,24 @@ function packageMembers(text: string): { tables: { [table: string]: unknown }; t
 async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajoutes: number; remplaces: number; conflits: SyncConflict[] }> {
   return inTransaction([table, META_STORE], async (tx) => {
     const store = tx.objectStore(table);
-    const local = (await phase('read local records', () => store.getAll())) as SyncRecord[];
+    const [local, kept] = await Promise.all([
+      phase('read local records', () => readAllRecordsIn(store) as Promise<SyncRecord[]>),
+      readCountsIn(tx),
+    ]);
     const { ajoutes, remplaces, conflits } = phaseSync('merge', () => mergeIncomingTable(local, incoming, table));
-    await phase('write records', () => putInBatches(store, [...ajoutes, ...remplaces]));
-    // Records came in without going through the counted writes: the dashboard counts again.
-    if (ajoutes.length + remplaces.length > 0) await dropCountsIn(tx);
+    const stored = [...ajoutes, ...remplaces];
+    await phase('write records', () => putInBatches(store, stored));
+    // Records came in without going through the counted writes: the table's count is set from what it now holds.
+    if (stored.length > 0) await setCountsIn(tx, kept, { [table]: countedAmong(storedAfter(local, stored)) });
     return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };
   });
+}
+
+/** The table's records once \`stored\` have been put over \`local\`. */
+function storedAfter(local: readonly SyncRecord[], stored: readonly SyncRecord[]): SyncRecord[] {
+  const byId = new Map(local.map((record) => [record.id, record]));
+  for (const record of stored) byId.set(record.id, record);
+  return [...byId.values()];
 }
 
 /**
