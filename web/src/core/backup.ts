@@ -1,6 +1,6 @@
 import { MODULES } from './catalogue';
 import { SECRET_HASH_ITERATIONS } from './crypto';
-import { APPLICATION_PACKAGE_ID, getDatabase } from './db';
+import { APPLICATION_PACKAGE_ID, getDatabase, readModuleTables } from './db';
 import { phase, phaseSync } from './phases';
 
 /** The sealed file: key-derivation parameters and the AES-GCM output, bytes as number lists. */
@@ -57,9 +57,12 @@ export interface SealedBackup {
   donnees: Uint8Array;
 }
 
-/** Seals the payload's compact JSON text with a key derived from the passphrase. */
+/**
+ * Seals the payload's compact JSON text with a key derived from the passphrase.
+ * Given the payload still to come, the derivation runs meanwhile.
+ */
 export async function sealBackup(
-  payload: BackupPayload,
+  payload: BackupPayload | Promise<BackupPayload>,
   passphrase: string,
   iterations = SECRET_HASH_ITERATIONS,
 ): Promise<SealedBackup> {
@@ -68,8 +71,10 @@ export async function sealBackup(
   }
   const sel = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
-  const key = await phase('derive key', () => deriveKey(passphrase, sel, iterations, 'encrypt'));
-  const plain = phaseSync('serialise', () => encoder.encode(JSON.stringify(payload)));
+  const [key, plain] = await Promise.all([
+    phase('derive key', () => deriveKey(passphrase, sel, iterations, 'encrypt')),
+    Promise.resolve(payload).then((p) => phaseSync('serialise', () => encoder.encode(JSON.stringify(p)))),
+  ]);
   const sealed = await phase('encrypt', () => crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain));
   return { iterations, sel, iv, donnees: new Uint8Array(sealed) };
 }
@@ -143,8 +148,7 @@ export async function decryptBackup(envelope: unknown, passphrase: string): Prom
 
 /** Every record of the five module tables (samples and practice records included) and the profile. */
 export async function buildBackupPayload(structure: object, now = new Date()): Promise<BackupPayload> {
-  const db = await getDatabase();
-  const tables = await phase('read stores', () => Promise.all(MODULES.map((m) => db.getAll(m.table))));
+  const tables = await phase('read stores', () => readModuleTables(MODULES.map((m) => m.table)));
   const payload: BackupPayload = {
     application: APPLICATION_PACKAGE_ID,
     exporte_le: now.toISOString(),
