@@ -58,9 +58,10 @@ function seed(browser, table) {
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
     performance.clearMeasures();
-    window.__bench = { last: performance.now(), worst: 0, worstFrom: 0 };
+    window.__bench = { last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
+      if (now - window.__bench.last > 100) window.__bench.long += 1;
       if (now - window.__bench.last > window.__bench.worst) {
         window.__bench.worst = now - window.__bench.last;
         window.__bench.worstFrom = window.__bench.last;
@@ -78,12 +79,12 @@ async function timed(browser, act, resultId, expected) {
     { timeout: 600_000, interval: 100 },
   );
   const elapsed = Date.now() - start;
-  const { worst, worstFrom, measures } = await browser.execute(() => {
+  const { worst, worstFrom, long, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
     const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
-    return { worst: window.__bench.worst, worstFrom: window.__bench.worstFrom, measures };
+    return { worst: window.__bench.worst, worstFrom: window.__bench.worstFrom, long: window.__bench.long, measures };
   });
-  return { elapsed, worst, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
+  return { elapsed, worst, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
 }
 
 /** Time per named phase (summed over its repeats), in order of first start. */
@@ -103,7 +104,7 @@ function phasesDuring(measures, from, to) {
 }
 
 function report(label, run, extra = '') {
-  console.log(`${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn})${extra}`);
+  console.log(`${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
   console.log(`  phases: ${run.phases}`);
 }
 
