@@ -6,9 +6,11 @@
 // a worker overlap those of the page). Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { startApp } from '../../e2e/lib/app.mjs';
+import { appBinary, startApp } from '../../e2e/lib/app.mjs';
 
-// BENCH_RECORDS sets a smaller centre for a quick look.
+// BENCH_RECORDS sets a smaller centre for a quick look. BENCH_BASELINE names
+// another build of the application: each step then runs on it and on this one
+// in turn, so that both meet the same load.
 const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
 const PASS = 'mesure-sauvegarde';
 const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
@@ -103,8 +105,8 @@ function phasesDuring(measures, from, to) {
   return [...new Set(names)].join(', ') || 'no measured phase';
 }
 
-function report(label, run, extra = '') {
-  console.log(`${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
+function report(side, label, run, extra = '') {
+  console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
   console.log(`  phases: ${run.phases}`);
 }
 
@@ -162,59 +164,84 @@ const click = async (browser, id) => {
 };
 
 /** Restores the backup file through the settings screen: decryption up to the preview, then the replacement. */
-async function restore(browser, backupFile, where) {
-  await stage(browser, 'sauvegarde.kuvela.json', await readFile(backupFile, 'utf8'));
+async function restore(side, browser, where) {
+  await stage(browser, 'sauvegarde.kuvela.json', await readFile(side.backup, 'utf8'));
   await handOver(browser, 'input-restaurer-sauvegarde');
   const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
   await phrase.waitForExist({ timeout: 600_000 });
   await phrase.setValue(PASS);
   const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
   const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
-  report(`backup restore ${where}, decrypt to preview`, decrypted);
-  report(`backup restore ${where}, replace`, restored);
+  report(side, `backup restore ${where}, decrypt to preview`, decrypted);
+  report(side, `backup restore ${where}, replace`, restored);
 }
 
-const app = await startApp({ width: 1280, height: 900 });
-const second = await startApp({ width: 1280, height: 900 });
-const third = await startApp({ width: 1280, height: 900 });
-const { browser } = app;
-try {
-  await createOwner(browser, 'Centre mesuré');
-  const seeding = Date.now();
-  for (const table of TABLES) await seed(browser, table);
-  // The floor under any restore or import: bare puts, none awaited, one transaction per module.
-  console.log(`seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - seeding)}`);
-  const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
-
-  await click(browser, 'bouton-parametres');
-  await click(browser, 'btn-exporter-sauvegarde');
-  await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
-  const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
-  const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
-  report(`backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(backup.size)}`);
-
+/** The steps in order, each run on every build before the next one starts. */
+const steps = [
+  async function seedCentre(side) {
+    await createOwner(side.app.browser, 'Centre mesuré');
+    const start = Date.now();
+    for (const table of TABLES) await seed(side.app.browser, table);
+    // The floor under any restore or import: bare puts, none awaited, one transaction per module.
+    console.log(`${side.name}seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - start)}`);
+  },
+  async function exportBackup(side) {
+    const { browser } = side.app;
+    await click(browser, 'bouton-parametres');
+    await click(browser, 'btn-exporter-sauvegarde');
+    await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+    const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
+    const file = await newest(side.folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+    side.backup = file.file;
+    report(side, `backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(file.size)}`);
+  },
   // The device still holds what the backup holds: the usual restore after a mistake.
-  await restore(browser, backup.file, 'over the same records');
-
-  await click(browser, 'nav-equipe');
-  const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
-  const pack = await newest(folder, /^sync-csc-\d+\.json$/);
-  report('package export', packed, `, file ${mb(pack.size)}`);
-
-  await createOwner(second.browser, 'Second poste');
-  await click(second.browser, 'nav-equipe');
-  await stage(second.browser, 'paquet.json', await readFile(pack.file, 'utf8'));
-  const imported = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
-  report('package import on an empty device', imported);
-  const again = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
-  report('package import again (nothing new)', again);
-
+  (side) => restore(side, side.app.browser, 'over the same records'),
+  async function exportPackage(side) {
+    const { browser } = side.app;
+    await click(browser, 'nav-equipe');
+    const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
+    const file = await newest(side.folder, /^sync-csc-\d+\.json$/);
+    side.pack = file.file;
+    report(side, 'package export', packed, `, file ${mb(file.size)}`);
+  },
+  async function importPackage(side) {
+    const { browser } = side.second;
+    await createOwner(browser, 'Second poste');
+    await click(browser, 'nav-equipe');
+    await stage(browser, 'paquet.json', await readFile(side.pack, 'utf8'));
+    const imported = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
+    report(side, 'package import on an empty device', imported);
+    const again = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
+    report(side, 'package import again (nothing new)', again);
+  },
   // A new or wiped computer: every record is written.
-  await createOwner(third.browser, 'Poste neuf');
-  await click(third.browser, 'bouton-parametres');
-  await restore(third.browser, backup.file, 'on an empty device');
+  async function restoreOnNewDevice(side) {
+    const { browser } = side.third;
+    await createOwner(browser, 'Poste neuf');
+    await click(browser, 'bouton-parametres');
+    await restore(side, browser, 'on an empty device');
+  },
+];
+
+const builds = process.env.BENCH_BASELINE
+  ? [
+      { name: '[baseline] ', binary: process.env.BENCH_BASELINE },
+      { name: '[this build] ', binary: appBinary },
+    ]
+  : [{ name: '', binary: appBinary }];
+const sides = [];
+try {
+  for (const { name, binary } of builds) {
+    const start = () => startApp({ width: 1280, height: 900, binary });
+    const app = await start();
+    sides.push({ name, app, second: await start(), third: await start(), folder: path.join(app.documents, 'Kuvela Centre Soins Pro') });
+  }
+  for (const step of steps) {
+    for (const side of sides) await step(side);
+  }
 } finally {
-  await app.stop();
-  await second.stop();
-  await third.stop();
+  for (const side of sides) {
+    for (const app of [side.app, side.second, side.third]) await app.stop();
+  }
 }
