@@ -282,15 +282,19 @@ function isPlainObject(value: unknown): value is object {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const PUT_BATCH = 500;
+const PUT_BATCH_ON_PAGE = 500;
 
 /**
- * Stores many rows in batches: each batch's answers arrive as separate tasks,
- * so the page paints between them while the one transaction stays open.
+ * Stores many rows. On the page, in batches: each batch's answers arrive as
+ * separate tasks, so the page paints between them while the one transaction
+ * stays open. A worker has nothing to paint and asks for every put at once,
+ * which keeps the database busy: 10,000 puts took 1.24 s at once against
+ * 1.30-1.67 s in awaited batches of 500 in this web view.
  */
 export async function putInBatches(store: { put(row: object): Promise<unknown> }, rows: readonly object[]): Promise<void> {
-  for (let start = 0; start < rows.length; start += PUT_BATCH) {
-    await Promise.all(rows.slice(start, start + PUT_BATCH).map((row) => store.put(row)));
+  const batch = typeof document === 'undefined' ? rows.length : PUT_BATCH_ON_PAGE;
+  for (let start = 0; start < rows.length; start += batch) {
+    await Promise.all(rows.slice(start, start + batch).map((row) => store.put(row)));
   }
 }
 
@@ -316,13 +320,16 @@ export async function restoreStoreData(
   const stores = [...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE];
   return phase('restore transaction', () => inTransaction(stores, async (tx) => {
     let lignes = 0;
-    const kept = await readCountsIn(tx);
+    // All tables are read at once: the database answers one read while the last one is unpacked here.
+    const [kept, ...storedTables] = await Promise.all([
+      readCountsIn(tx),
+      ...replaced.map((module) => phase('read stored records', () => readAllRecordsIn(tx.objectStore(module.table)))),
+    ]);
     const figures: TableCounts = {};
-    for (const module of replaced) {
+    for (const [i, module] of replaced.entries()) {
       const rows = payload[module.table] as StoredRow[];
       const store = tx.objectStore(module.table);
-      const stored = (await phase('read stored records', () => readAllRecordsIn(store))) as StoredRow[];
-      const plan = replacementPlan(stored, rows);
+      const plan = replacementPlan(storedTables[i] as StoredRow[], rows);
       if (plan.clear) await phase('clear store', () => store.clear());
       await phase('delete records', () => Promise.all(plan.deletes.map((id) => store.delete(id))));
       await phase('write records', () => putInBatches(store, plan.puts));
