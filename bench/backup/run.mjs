@@ -15,6 +15,7 @@ const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
 const PASS = 'mesure-sauvegarde';
 const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
 const CHUNK = 16 * 1024 * 1024;
+const SCREEN_SETTLE_MS = 1500;
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
@@ -60,7 +61,7 @@ function seed(browser, table) {
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
     performance.clearMeasures();
-    window.__bench = { last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
+    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
       if (now - window.__bench.last > 100) window.__bench.long += 1;
@@ -81,12 +82,13 @@ async function timed(browser, act, resultId, expected) {
     { timeout: 600_000, interval: 100 },
   );
   const elapsed = Date.now() - start;
-  const { worst, worstFrom, long, measures } = await browser.execute(() => {
+  const { worst, worstFrom, at, long, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
     const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
-    return { worst: window.__bench.worst, worstFrom: window.__bench.worstFrom, long: window.__bench.long, measures };
+    const { worst, worstFrom, started, long } = window.__bench;
+    return { worst, worstFrom, at: worstFrom - started, long, measures };
   });
-  return { elapsed, worst, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
+  return { elapsed, worst, at, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
 }
 
 /** Time per named phase (summed over its repeats), in order of first start. */
@@ -106,7 +108,7 @@ function phasesDuring(measures, from, to) {
 }
 
 function report(side, label, run, extra = '') {
-  console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
+  console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms at +${seconds(run.at)} (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
   console.log(`  phases: ${run.phases}`);
 }
 
@@ -200,6 +202,9 @@ const steps = [
   async function exportPackage(side) {
     const { browser } = side.app;
     await click(browser, 'nav-equipe');
+    await (await browser.$('[data-testid="bloc-paquets-sync"]')).waitForExist({ timeout: 60000 });
+    // Opening the screen is not part of the export.
+    await browser.pause(SCREEN_SETTLE_MS);
     const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
     const file = await newest(side.folder, /^sync-csc-\d+\.json$/);
     side.pack = file.file;
