@@ -126,7 +126,7 @@ interface RecordReader {
 const READ_BATCH = 1000;
 
 /**
- * Every record of a module table (records are keyed by \`id\`), read a thousand
+ * Every record of a module table (records are keyed by `id`), read a thousand
  * at a time within the caller's transaction. A worker's reads reach the database
  * through the page's thread in this web view, and one read of ten thousand
  * records there held the page for a few hundred milliseconds.

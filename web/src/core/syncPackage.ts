@@ -82,7 +82,7 @@ async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajo
   });
 }
 
-/** The table's records once \`stored\` have been put over \`local\`. */
+/** The table's records once `stored` have been put over `local`. */
 function storedAfter(local: readonly SyncRecord[], stored: readonly SyncRecord[]): SyncRecord[] {
   const byId = new Map(local.map((record) => [record.id, record]));
   for (const record of stored) byId.set(record.id, record);
