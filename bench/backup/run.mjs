@@ -242,8 +242,10 @@ try {
     const app = await start();
     sides.push({ name, app, second: await start(), third: await start(), folder: path.join(app.documents, 'Kuvela Centre Soins Pro') });
   }
-  for (const step of steps) {
-    for (const side of sides) await step(side);
+  // Each step goes first on the other build than the step before: what one build's
+  // step leaves running (a collection, the database settling) slows whichever comes next.
+  for (const [i, step] of steps.entries()) {
+    for (const side of i % 2 === 0 ? sides : [...sides].reverse()) await step(side);
   }
 } finally {
   for (const side of sides) {
