@@ -13,7 +13,17 @@ import { appBinary, startApp } from '../../e2e/lib/app.mjs';
 // in turn, so that both meet the same load.
 const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
 const PASS = 'mesure-sauvegarde';
-const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
+// Each module's first four list columns, which the store indexes. A real record fills
+// them, and each filled one costs the database an index entry: records without them
+// were written twice as fast as real ones.
+const INDEXED_COLUMNS = {
+  consultations_soins: ['code_soin', 'date_soin', 'patient_nom', 'motif_acte'],
+  gardes_paramedicales: ['code_garde', 'date_garde', 'agent_nom', 'qualification'],
+  pharmacie_communautaire: ['code_med', 'designation_dci', 'forme_dosage', 'quantite_stock'],
+  campagnes_prevention: ['code_action', 'date_action', 'programme_sante', 'zone_quartier'],
+  caisse_centre_soins: ['numero_piece', 'date_operation', 'type_mouvement', 'poste_caisse'],
+};
+const TABLES = Object.keys(INDEXED_COLUMNS);
 const CHUNK = 16 * 1024 * 1024;
 const SCREEN_SETTLE_MS = 1500;
 
@@ -22,7 +32,7 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
 function seed(browser, table) {
   return browser.executeAsync(
-    (name, count, done) => {
+    (name, [code, date, who, what], count, done) => {
       const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
       request.onsuccess = () => {
         const tx = request.result.transaction(name, 'readwrite');
@@ -37,10 +47,10 @@ function seed(browser, table) {
             modifie_le: instant,
             est_exemple: false,
             est_formation: false,
-            reference: `REF-2026-${i}`,
-            date: `${String((i % 28) + 1).padStart(2, '0')}/03/2026`,
-            nom: `Patient ${i} Mabiala`,
-            libelle: 'Consultation paludisme',
+            [code]: `REF-2026-${i}`,
+            [date]: `${String((i % 28) + 1).padStart(2, '0')}/03/2026`,
+            [who]: `Patient ${i} Mabiala`,
+            [what]: 'Consultation paludisme',
             montant: 1500 + (i % 20) * 250,
             statut: 'Traité',
             observations: 'Constantes prises, traitement remis, revoir dans 3 jours si la fièvre persiste.',
@@ -53,6 +63,7 @@ function seed(browser, table) {
       };
     },
     table,
+    INDEXED_COLUMNS[table],
     RECORDS,
   );
 }
