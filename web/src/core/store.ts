@@ -288,8 +288,8 @@ const PUT_BATCH_ON_PAGE = 500;
  * Stores many rows. On the page, in batches: each batch's answers arrive as
  * separate tasks, so the page paints between them while the one transaction
  * stays open. A worker has nothing to paint and asks for every put at once,
- * which keeps the database busy: in this web view a worker wrote 50,000
- * records in 7.1 s at once against 13.1 s in awaited batches of 500.
+ * which keeps the database busy: in this web view awaited batches of 500 made
+ * a worker's 50,000 puts up to 40 % slower when the database was not the bound.
  */
 export async function putInBatches(store: { put(row: object): Promise<unknown> }, rows: readonly object[]): Promise<void> {
   const batch = typeof document === 'undefined' ? rows.length : PUT_BATCH_ON_PAGE;
