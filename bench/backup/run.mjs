@@ -1,23 +1,38 @@
 // Measures, in the real desktop window with 10,000 records in each of the five
 // modules: backup export and restore, package export and import (seconds, from
-// the click to the result message), the file sizes, and the longest stall of
-// the page's main thread during each (a 10 ms heartbeat). Never fails on time.
+// the click to the result message), the file sizes, the longest stall of the
+// page's main thread during each (a 10 ms heartbeat) with the phases running
+// then, and the time of each phase the page and its workers measured (phases of
+// a worker overlap those of the page). Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { startApp } from '../../e2e/lib/app.mjs';
+import { appBinary, startApp } from '../../e2e/lib/app.mjs';
 
-// BENCH_RECORDS sets a smaller centre for a quick look.
+// BENCH_RECORDS sets a smaller centre for a quick look. BENCH_BASELINE names
+// another build of the application: each step then runs on it and on this one
+// in turn, so that both meet the same load.
 const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
 const PASS = 'mesure-sauvegarde';
-const TABLES = ['consultations_soins', 'gardes_paramedicales', 'pharmacie_communautaire', 'campagnes_prevention', 'caisse_centre_soins'];
+// Each module's first four list columns, which the store indexes. A real record fills
+// them, and each filled one costs the database an index entry: records without them
+// were written twice as fast as real ones.
+const INDEXED_COLUMNS = {
+  consultations_soins: ['code_soin', 'date_soin', 'patient_nom', 'motif_acte'],
+  gardes_paramedicales: ['code_garde', 'date_garde', 'agent_nom', 'qualification'],
+  pharmacie_communautaire: ['code_med', 'designation_dci', 'forme_dosage', 'quantite_stock'],
+  campagnes_prevention: ['code_action', 'date_action', 'programme_sante', 'zone_quartier'],
+  caisse_centre_soins: ['numero_piece', 'date_operation', 'type_mouvement', 'poste_caisse'],
+};
+const TABLES = Object.keys(INDEXED_COLUMNS);
 const CHUNK = 16 * 1024 * 1024;
+const SCREEN_SETTLE_MS = 1500;
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
 function seed(browser, table) {
   return browser.executeAsync(
-    (name, count, done) => {
+    (name, [code, date, who, what], count, done) => {
       const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
       request.onsuccess = () => {
         const tx = request.result.transaction(name, 'readwrite');
@@ -32,10 +47,10 @@ function seed(browser, table) {
             modifie_le: instant,
             est_exemple: false,
             est_formation: false,
-            reference: `REF-2026-${i}`,
-            date: `${String((i % 28) + 1).padStart(2, '0')}/03/2026`,
-            nom: `Patient ${i} Mabiala`,
-            libelle: 'Consultation paludisme',
+            [code]: `REF-2026-${i}`,
+            [date]: `${String((i % 28) + 1).padStart(2, '0')}/03/2026`,
+            [who]: `Patient ${i} Mabiala`,
+            [what]: 'Consultation paludisme',
             montant: 1500 + (i % 20) * 250,
             statut: 'Traité',
             observations: 'Constantes prises, traitement remis, revoir dans 3 jours si la fièvre persiste.',
@@ -48,17 +63,23 @@ function seed(browser, table) {
       };
     },
     table,
+    INDEXED_COLUMNS[table],
     RECORDS,
   );
 }
 
-/** Clicks a control, then waits for the message box to name the result; gives the time and the longest stall. */
+/** Clicks a control, then waits for the message box to name the result; gives the time, the longest stall and the phases. */
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
-    window.__bench = { last: performance.now(), worst: 0 };
+    performance.clearMeasures();
+    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
-      window.__bench.worst = Math.max(window.__bench.worst, now - window.__bench.last);
+      if (now - window.__bench.last > 100) window.__bench.long += 1;
+      if (now - window.__bench.last > window.__bench.worst) {
+        window.__bench.worst = now - window.__bench.last;
+        window.__bench.worstFrom = window.__bench.last;
+      }
       window.__bench.last = now;
     }, 10);
   });
@@ -72,11 +93,34 @@ async function timed(browser, act, resultId, expected) {
     { timeout: 600_000, interval: 100 },
   );
   const elapsed = Date.now() - start;
-  const worst = await browser.execute(() => {
+  const { worst, worstFrom, at, long, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
-    return window.__bench.worst;
+    const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
+    const { worst, worstFrom, started, long } = window.__bench;
+    return { worst, worstFrom, at: worstFrom - started, long, measures };
   });
-  return { elapsed, worst };
+  return { elapsed, worst, at, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
+}
+
+/** Time per named phase (summed over its repeats), in order of first start. */
+function phaseSplit(measures) {
+  const byName = new Map();
+  for (const m of [...measures].sort((a, b) => a.start - b.start)) {
+    const seen = byName.get(m.name) ?? { total: 0, count: 0 };
+    byName.set(m.name, { total: seen.total + m.duration, count: seen.count + 1 });
+  }
+  return [...byName].map(([name, { total, count }]) => `${name} ${seconds(total)}${count > 1 ? ` (x${count})` : ''}`).join(' | ');
+}
+
+/** The phases running while the page's thread was held. */
+function phasesDuring(measures, from, to) {
+  const names = measures.filter((m) => m.start < to && m.start + m.duration > from).map((m) => m.name);
+  return [...new Set(names)].join(', ') || 'no measured phase';
+}
+
+function report(side, label, run, extra = '') {
+  console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms at +${seconds(run.at)} (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
+  console.log(`  phases: ${run.phases}`);
 }
 
 /**
@@ -132,43 +176,90 @@ const click = async (browser, id) => {
   await el.click();
 };
 
-const app = await startApp({ width: 1280, height: 900 });
-const second = await startApp({ width: 1280, height: 900 });
-const { browser } = app;
-try {
-  await createOwner(browser, 'Centre mesuré');
-  for (const table of TABLES) await seed(browser, table);
-  const folder = path.join(app.documents, 'Kuvela Centre Soins Pro');
-
-  await click(browser, 'bouton-parametres');
-  await click(browser, 'btn-exporter-sauvegarde');
-  await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
-  const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
-  const backup = await newest(folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
-  console.log(`backup export (${RECORDS} records x 5 modules): ${seconds(exported.elapsed)}, longest stall ${exported.worst.toFixed(0)} ms, file ${mb(backup.size)}`);
-
-  await stage(browser, 'sauvegarde.kuvela.json', await readFile(backup.file, 'utf8'));
+/** Restores the backup file through the settings screen: decryption up to the preview, then the replacement. */
+async function restore(side, browser, where) {
+  await stage(browser, 'sauvegarde.kuvela.json', await readFile(side.backup, 'utf8'));
   await handOver(browser, 'input-restaurer-sauvegarde');
   const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
   await phrase.waitForExist({ timeout: 600_000 });
   await phrase.setValue(PASS);
   const decrypted = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'apercu-restauration', /./);
   const restored = await timed(browser, () => click(browser, 'confirmer-restauration'), 'message-parametres', /Sauvegarde restaurée|invalide/);
-  console.log(`backup restore: decrypt to preview ${seconds(decrypted.elapsed)} (stall ${decrypted.worst.toFixed(0)} ms), replace ${seconds(restored.elapsed)} (stall ${restored.worst.toFixed(0)} ms)`);
+  report(side, `backup restore ${where}, decrypt to preview`, decrypted);
+  report(side, `backup restore ${where}, replace`, restored);
+}
 
-  await click(browser, 'nav-equipe');
-  const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
-  const pack = await newest(folder, /^sync-csc-\d+\.json$/);
-  console.log(`package export: ${seconds(packed.elapsed)}, longest stall ${packed.worst.toFixed(0)} ms, file ${mb(pack.size)}`);
+/** The steps in order, each run on every build before the next one starts. */
+const steps = [
+  async function seedCentre(side) {
+    await createOwner(side.app.browser, 'Centre mesuré');
+    const start = Date.now();
+    for (const table of TABLES) await seed(side.app.browser, table);
+    // The floor under any restore or import: bare puts, none awaited, one transaction per module.
+    console.log(`${side.name}seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - start)}`);
+  },
+  async function exportBackup(side) {
+    const { browser } = side.app;
+    await click(browser, 'bouton-parametres');
+    await click(browser, 'btn-exporter-sauvegarde');
+    await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+    const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
+    const file = await newest(side.folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
+    side.backup = file.file;
+    report(side, `backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(file.size)}`);
+  },
+  // The device still holds what the backup holds: the usual restore after a mistake.
+  (side) => restore(side, side.app.browser, 'over the same records'),
+  async function exportPackage(side) {
+    const { browser } = side.app;
+    await click(browser, 'nav-equipe');
+    await (await browser.$('[data-testid="bloc-paquets-sync"]')).waitForExist({ timeout: 60000 });
+    // Opening the screen is not part of the export.
+    await browser.pause(SCREEN_SETTLE_MS);
+    const packed = await timed(browser, () => click(browser, 'btn-exporter-paquet-sync'), 'message-paquet-sync', /exporté|Échec/);
+    const file = await newest(side.folder, /^sync-csc-\d+\.json$/);
+    side.pack = file.file;
+    report(side, 'package export', packed, `, file ${mb(file.size)}`);
+  },
+  async function importPackage(side) {
+    const { browser } = side.second;
+    await createOwner(browser, 'Second poste');
+    await click(browser, 'nav-equipe');
+    await stage(browser, 'paquet.json', await readFile(side.pack, 'utf8'));
+    const imported = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
+    report(side, 'package import on an empty device', imported);
+    const again = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
+    report(side, 'package import again (nothing new)', again);
+  },
+  // A new or wiped computer: every record is written.
+  async function restoreOnNewDevice(side) {
+    const { browser } = side.third;
+    await createOwner(browser, 'Poste neuf');
+    await click(browser, 'bouton-parametres');
+    await restore(side, browser, 'on an empty device');
+  },
+];
 
-  await createOwner(second.browser, 'Second poste');
-  await click(second.browser, 'nav-equipe');
-  await stage(second.browser, 'paquet.json', await readFile(pack.file, 'utf8'));
-  const imported = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
-  console.log(`package import on an empty device: ${seconds(imported.elapsed)}, longest stall ${imported.worst.toFixed(0)} ms`);
-  const again = await timed(second.browser, () => handOver(second.browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
-  console.log(`package import again (nothing new): ${seconds(again.elapsed)}, longest stall ${again.worst.toFixed(0)} ms`);
+const builds = process.env.BENCH_BASELINE
+  ? [
+      { name: '[baseline] ', binary: process.env.BENCH_BASELINE },
+      { name: '[this build] ', binary: appBinary },
+    ]
+  : [{ name: '', binary: appBinary }];
+const sides = [];
+try {
+  for (const { name, binary } of builds) {
+    const start = () => startApp({ width: 1280, height: 900, binary });
+    const app = await start();
+    sides.push({ name, app, second: await start(), third: await start(), folder: path.join(app.documents, 'Kuvela Centre Soins Pro') });
+  }
+  // Each step goes first on the other build than the step before: what one build's
+  // step leaves running (a collection, the database settling) slows whichever comes next.
+  for (const [i, step] of steps.entries()) {
+    for (const side of i % 2 === 0 ? sides : [...sides].reverse()) await step(side);
+  }
 } finally {
-  await app.stop();
-  await second.stop();
+  for (const side of sides) {
+    for (const app of [side.app, side.second, side.third]) await app.stop();
+  }
 }

@@ -8,6 +8,7 @@
 //   await app.screenshot('artifacts/accueil.png');
 //   await app.stop();                                            // closes the app, removes the profile
 //
+// `binary` starts another build (a benchmark comparing two).
 // Each app gets its own HOME and XDG folders (app.home, app.documents,
 // app.dataHome); `env` adds or replaces environment variables of the app.
 // To test a restart, keep the profile and pass it back:
@@ -153,8 +154,8 @@ function removeProfile(home) {
  * Starts the application under WebKitWebDriver with an empty (or the given)
  * profile and waits until the page's bridge is present.
  */
-export async function startApp({ width, height, home, keepHome = false, args = [], env = {} } = {}) {
-  if (!existsSync(appBinary)) throw new Error(`Application not built: ${appBinary}`);
+export async function startApp({ width, height, home, keepHome = false, args = [], env = {}, binary = appBinary } = {}) {
+  if (!existsSync(binary)) throw new Error(`Application not built: ${binary}`);
   const profileHome = home ?? (await mkdtemp(path.join(tmpdir(), 'kuvela-e2e-')));
   const folders = await profileFolders(profileHome);
   let started;
@@ -175,7 +176,7 @@ export async function startApp({ width, height, home, keepHome = false, args = [
       connectionRetryCount: 0,
       capabilities: {
         'wdio:enforceWebDriverClassic': true,
-        'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       },
     });
     keepWindowOverPointer(browser);

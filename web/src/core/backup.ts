@@ -1,6 +1,7 @@
 import { MODULES } from './catalogue';
 import { SECRET_HASH_ITERATIONS } from './crypto';
-import { APPLICATION_PACKAGE_ID, getDatabase } from './db';
+import { APPLICATION_PACKAGE_ID, getDatabase, readModuleTables } from './db';
+import { phase, phaseSync } from './phases';
 
 /** The sealed file: key-derivation parameters and the AES-GCM output, bytes as number lists. */
 export interface BackupEnvelope {
@@ -56,9 +57,12 @@ export interface SealedBackup {
   donnees: Uint8Array;
 }
 
-/** Seals the payload's compact JSON text with a key derived from the passphrase. */
+/**
+ * Seals the payload's compact JSON text with a key derived from the passphrase.
+ * Given the payload still to come, the derivation runs meanwhile.
+ */
 export async function sealBackup(
-  payload: BackupPayload,
+  payload: BackupPayload | Promise<BackupPayload>,
   passphrase: string,
   iterations = SECRET_HASH_ITERATIONS,
 ): Promise<SealedBackup> {
@@ -67,9 +71,11 @@ export async function sealBackup(
   }
   const sel = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
-  const key = await deriveKey(passphrase, sel, iterations, 'encrypt');
-  const plain = encoder.encode(JSON.stringify(payload));
-  const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain);
+  const [key, plain] = await Promise.all([
+    phase('derive key', () => deriveKey(passphrase, sel, iterations, 'encrypt')),
+    Promise.resolve(payload).then((p) => phaseSync('serialise', () => encoder.encode(JSON.stringify(p)))),
+  ]);
+  const sealed = await phase('encrypt', () => crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain));
   return { iterations, sel, iv, donnees: new Uint8Array(sealed) };
 }
 
@@ -126,14 +132,14 @@ export async function decryptBackup(envelope: unknown, passphrase: string): Prom
   const iv = bytesOf(e.iv, 'iv');
   const donnees = bytesOf(e.donnees, 'donnees');
   if (iv.length === 0) throw new BackupError('Sauvegarde invalide : « iv » est vide.');
-  const key = await deriveKey(passphrase, sel, iterationsOf(e.iterations), 'decrypt');
+  const key = await phase('derive key', () => deriveKey(passphrase, sel, iterationsOf(e.iterations), 'decrypt'));
   let plain: ArrayBuffer;
   try {
-    plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, donnees);
+    plain = await phase('decrypt', () => crypto.subtle.decrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, donnees));
   } catch {
     throw new BackupError('Phrase secrète incorrecte ou sauvegarde modifiée.');
   }
-  const payload: unknown = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain));
+  const payload: unknown = phaseSync('parse payload', () => JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain)));
   if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) {
     throw new BackupError('Sauvegarde invalide : contenu inattendu.');
   }
@@ -142,8 +148,7 @@ export async function decryptBackup(envelope: unknown, passphrase: string): Prom
 
 /** Every record of the five module tables (samples and practice records included) and the profile. */
 export async function buildBackupPayload(structure: object, now = new Date()): Promise<BackupPayload> {
-  const db = await getDatabase();
-  const tables = await Promise.all(MODULES.map((m) => db.getAll(m.table)));
+  const tables = await phase('read stores', () => readModuleTables(MODULES.map((m) => m.table)));
   const payload: BackupPayload = {
     application: APPLICATION_PACKAGE_ID,
     exporte_le: now.toISOString(),
@@ -215,7 +220,7 @@ export function* envelopePieces(envelope: EnvelopeBytes, bytesPerPiece = BYTES_P
     ].join('\n'),
   );
   for (let start = 0; start < donnees.length; start += bytesPerPiece) {
-    yield indentedLines(donnees, start, Math.min(donnees.length, start + bytesPerPiece));
+    yield phaseSync('file text', () => indentedLines(donnees, start, Math.min(donnees.length, start + bytesPerPiece)));
   }
   yield encoder.encode(donnees.length === 0 ? '\n}' : '\n  ]\n}');
 }

@@ -5,14 +5,14 @@
 import { summariseBackup, type BackupPayload } from './backup';
 import { backupPieces, openBackupFile, type BackupWorkerRequest } from './backupWork';
 import { restoreStoreData } from './store';
-import { failureOf, pieceFeed } from './workerChannel';
+import { answerWithMeasures, failureOf, pieceFeed } from './workerChannel';
 
 let nextPiece: (() => Promise<void>) | null = null;
 let opened: BackupPayload | null = null;
 
 function fail(error: unknown): void {
   nextPiece = null;
-  self.postMessage(failureOf(error));
+  answerWithMeasures(failureOf(error));
 }
 
 self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
@@ -22,14 +22,14 @@ self.onmessage = async (event: MessageEvent<BackupWorkerRequest>) => {
       const pieces = backupPieces(request.passphrase, request.structure, new Date(request.exporteLe), (fait, total) =>
         self.postMessage({ type: 'progression', fait, total }),
       );
-      nextPiece = pieceFeed(pieces, (answer, transfer) => self.postMessage(answer, transfer));
+      nextPiece = pieceFeed(pieces, answerWithMeasures);
     } else if (request.type === 'suivant') {
       await nextPiece!();
     } else if (request.type === 'ouvrir') {
       opened = await openBackupFile(request.file, request.passphrase);
-      self.postMessage({ type: 'apercu', summary: summariseBackup(opened) });
+      answerWithMeasures({ type: 'apercu', summary: summariseBackup(opened) });
     } else {
-      self.postMessage({ type: 'restauree', result: await restoreStoreData(opened!, request.user) });
+      answerWithMeasures({ type: 'restauree', result: await restoreStoreData(opened!, request.user) });
     }
   } catch (error) {
     fail(error);

@@ -13,6 +13,7 @@ import {
 import { MODULE_TABLES } from './catalogue';
 import { JOURNAL_STORE, markStoresChanged, META_STORE, SETTINGS_STORE } from './db';
 import { readEnvelope } from './envelopeReader';
+import { phase, phaseSync } from './phases';
 import { restoreStoreData, type RestoreResult } from './store';
 import { ask, fileBytes, startWorker, type PieceAnswer, type StepProgress } from './workerChannel';
 
@@ -39,7 +40,7 @@ export async function* backupPieces(
   now: Date,
   onProgress: PieceProgress = () => undefined,
 ): AsyncGenerator<Uint8Array<ArrayBuffer>> {
-  const sealed = await sealBackup(await buildBackupPayload(structure, now), passphrase);
+  const sealed = await sealBackup(buildBackupPayload(structure, now), passphrase);
   const total = Math.ceil(sealed.donnees.length / BYTES_PER_PIECE) + 2;
   let done = 0;
   for (const piece of envelopePieces(sealed)) {
@@ -52,7 +53,8 @@ export async function* backupPieces(
 export async function openBackupFile(file: Blob, passphrase: string): Promise<BackupPayload> {
   let envelope: unknown;
   try {
-    envelope = readEnvelope(await fileBytes(file));
+    const bytes = await phase('read file', () => fileBytes(file));
+    envelope = phaseSync('read envelope', () => readEnvelope(bytes));
   } catch {
     throw new BackupError('Ce fichier n’est pas une sauvegarde chiffrée.');
   }

@@ -118,6 +118,37 @@ export async function closeDatabase(): Promise<void> {
   if (current) (await current.catch(() => null))?.close();
 }
 
+/** What reading a module table in batches needs of an object store. */
+interface RecordReader {
+  getAll(query?: IDBKeyRange | null, count?: number): Promise<unknown[]>;
+}
+
+const READ_BATCH = 1000;
+
+/**
+ * Every record of a module table (records are keyed by `id`), read a thousand
+ * at a time within the caller's transaction. A worker's reads reach the database
+ * through the page's thread in this web view, and one read of ten thousand
+ * records there held the page for a few hundred milliseconds.
+ */
+export async function readAllRecordsIn(store: RecordReader): Promise<unknown[]> {
+  const records: unknown[] = [];
+  let after: IDBValidKey | undefined;
+  for (;;) {
+    const batch = await store.getAll(after === undefined ? null : IDBKeyRange.lowerBound(after, true), READ_BATCH);
+    for (const record of batch) records.push(record);
+    if (batch.length < READ_BATCH) return records;
+    after = (batch[batch.length - 1] as { id: IDBValidKey }).id;
+  }
+}
+
+/** Every record of the given module tables, read in one transaction so that they agree with each other. */
+export async function readModuleTables(tables: readonly string[]): Promise<unknown[][]> {
+  const db = await getDatabase();
+  const tx = db.transaction([...tables], 'readonly');
+  return Promise.all(tables.map((table) => readAllRecordsIn(tx.objectStore(table))));
+}
+
 /** Adds or replaces one row of a store in a transaction of its own. */
 export async function putRow(store: string, row: unknown): Promise<void> {
   const db = await getDatabase();

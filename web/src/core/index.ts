@@ -1,5 +1,6 @@
 export * from './catalogue';
 export * from './formats';
+export { measuredPieces, phase } from './phases';
 export {
   bytesToHex,
   deriveSecretHash,

@@ -4,6 +4,7 @@ import { MODULE_TABLES } from './catalogue';
 import { getDatabase, META_STORE } from './db';
 import { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
 import { applyTombstones, clearSamples, deleteRecords, generateSamples, restoreStoreData, writeRecord } from './store';
+import { importSyncPackage } from './syncPackage';
 import { resetDatabase } from './testSupport';
 
 beforeEach(resetDatabase);
@@ -34,7 +35,7 @@ describe('record counts kept in the meta store', () => {
     expect(await countModuleRecords()).toEqual(await scannedCounts());
     expect((await keptCounts()) as TableCounts).toMatchObject({ [visits]: 1, [cash]: 0 });
 
-    // Frequent writes adjust the kept figure; bulk writes drop it for a rebuild.
+    // Writes adjust the kept figure, or drop it for a rebuild where they cannot tell it cheaply.
     const steps: Array<[string, () => Promise<unknown>, 'adjusts' | 'drops']> = [
       ['a creation', () => writeRecord(visits, { id: 'a' }, 'u'), 'adjusts'],
       ['a practice creation', () => writeRecord(visits, { id: 'p' }, 'u', true), 'adjusts'],
@@ -45,7 +46,12 @@ describe('record counts kept in the meta store', () => {
       ['a creation after samples', () => writeRecord(cash, { id: 'c' }, 'u'), 'adjusts'],
       ['clearing samples', () => clearSamples('u'), 'drops'],
       ['pulled deletion markers', () => applyTombstones([{ table: visits, id: 'b', deleted_at: '2026-01-01T00:00:00Z', deleted_by: 'x' }], 'u'), 'drops'],
-      ['a restore', () => restoreStoreData({ [cash]: [{ id: 'r1' }, { id: 'r2', est_formation: true }] }, 'u'), 'drops'],
+      ['a restore', () => restoreStoreData({ [cash]: [{ id: 'r1' }, { id: 'r2', est_formation: true }] }, 'u'), 'adjusts'],
+      [
+        'a package import over stored records',
+        () => importSyncPackage(JSON.stringify({ tables: { [cash]: [{ id: 'r1', version_enregistrement: 2, est_formation: true }, { id: 'n1' }], [visits]: [{ id: 'n2' }] } }), 'u'),
+        'adjusts',
+      ],
     ];
     for (const [name, step, kind] of steps) {
       await step();

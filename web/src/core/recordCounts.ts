@@ -1,5 +1,6 @@
 import { MODULE_TABLES } from './catalogue';
 import { getDatabase, inTransaction, META_STORE, type ReadWriteTransaction } from './db';
+import { phase } from './phases';
 
 /**
  * Records per module table, practice records left out, kept in the meta store and
@@ -44,6 +45,27 @@ export async function adjustCountIn(
   await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur });
 }
 
+/** How many of these records the counts take in. */
+export function countedAmong(records: readonly unknown[]): number {
+  let n = 0;
+  for (const record of records) if (isCounted(record)) n++;
+  return n;
+}
+
+/**
+ * Sets the kept counts of some tables to figures a bulk writer knows, so that the
+ * next read need not count every record again. Without kept counts to complete,
+ * nothing is written unless the figures cover every table.
+ */
+export async function setCountsIn(
+  tx: ReadWriteTransaction,
+  kept: TableCounts | undefined,
+  figures: TableCounts,
+): Promise<void> {
+  if (!kept && !MODULE_TABLES.every((table) => table in figures)) return;
+  await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: { ...kept, ...figures } });
+}
+
 /** Drops the kept counts: the next read counts the tables again. */
 export async function dropCountsIn(tx: ReadWriteTransaction): Promise<void> {
   await tx.objectStore(META_STORE).delete(RECORD_COUNTS_KEY);
@@ -56,12 +78,12 @@ export async function countModuleRecords(): Promise<TableCounts> {
   const kept = countsFrom(row?.valeur);
   if (kept) return kept;
   // One transaction over every table: no write can come between the count and its keeping.
-  return inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
+  return phase('recount records', () => inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
     const counts: TableCounts = {};
     for (const table of MODULE_TABLES) {
       counts[table] = ((await tx.objectStore(table).getAll()) as unknown[]).filter(isCounted).length;
     }
     await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: counts });
     return counts;
-  });
+  }));
 }

@@ -23,6 +23,7 @@ import {
   writeRecord,
   type Record,
 } from './store';
+import { countModuleRecords } from './recordCounts';
 import { journalEntries, resetDatabase } from './testSupport';
 import { TOMBSTONES_KEY } from './tombstones';
 
@@ -423,7 +424,7 @@ describe('restoreStoreData', () => {
     const payloads = [
       { [SOINS]: [row('s1')], [CAISSE]: [row('c1'), { montant: 5 }] },
       // Passes the identifier check but fails inside the transaction,
-      // after the consultations table was already emptied.
+      // after the consultations table was already rewritten.
       { [SOINS]: [row('s1')], [CAISSE]: [row('c1', { calcul: () => 1 })] },
     ];
     for (const payload of payloads) {
@@ -434,6 +435,23 @@ describe('restoreStoreData', () => {
       expect(await db.get(SETTINGS_STORE, 'structure')).toBeUndefined();
       expect(await journalEntries()).toEqual(before);
     }
+  });
+
+  it('leaves a table holding exactly the restored rows when most of them are stored already', async () => {
+    const db = await getDatabase();
+    const dated = { ...row('daté'), modifie_le: new Date('2025-02-01T00:00:00.000Z') };
+    for (const record of [row('pareil'), row('changé'), row('en trop'), dated, row('ordre', { a: 1, b: 2 }), row('pareil 2')]) {
+      await db.put(SOINS, record);
+    }
+    const rows = [row('pareil'), row('changé', { nom: 'Awa' }), row('nouveau', { est_formation: true }), row('daté'), row('ordre', { b: 2, a: 1 }), row('pareil 2')];
+
+    expect(await restoreStoreData({ [SOINS]: rows }, 'admin')).toEqual({ tables: 1, lignes: 6 });
+    const byId = (list: object[]) => [...list].sort((x, y) => ((x as { id: string }).id < (y as { id: string }).id ? -1 : 1));
+    const restored = await readRecords(SOINS);
+    expect(byId(restored)).toEqual(byId(rows));
+    // Members keep the order of the restored row, not the one stored before.
+    expect(Object.keys(restored.find((rec) => rec.id === 'ordre')!).slice(-2)).toEqual(['b', 'a']);
+    expect((await countModuleRecords())[SOINS]).toBe(5);
   });
 
   it('returns no profile when the payload holds none', async () => {

@@ -7,11 +7,14 @@ import {
   inTransaction,
   JOURNAL_STORE,
   META_STORE,
+  readAllRecordsIn,
   SETTINGS_STORE,
   type ReadWriteTransaction,
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
-import { adjustCountIn, dropCountsIn, isCounted, readCountsIn } from './recordCounts';
+import { phase } from './phases';
+import { adjustCountIn, countedAmong, dropCountsIn, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
+import { latestById, replacementPlan, type StoredRow } from './replacement';
 import {
   mergeTombstoneLists,
   tombstonesFrom,
@@ -279,22 +282,27 @@ function isPlainObject(value: unknown): value is object {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const PUT_BATCH = 500;
+const PUT_BATCH_ON_PAGE = 500;
 
 /**
- * Stores many rows in batches: each batch's answers arrive as separate tasks,
- * so the page paints between them while the one transaction stays open.
+ * Stores many rows. On the page, in batches: each batch's answers arrive as
+ * separate tasks, so the page paints between them while the one transaction
+ * stays open. A worker has nothing to paint and asks for every put at once,
+ * which keeps the database busy: in this web view awaited batches of 500 made
+ * a worker's 50,000 puts up to 40 % slower when the database was not the bound.
  */
 export async function putInBatches(store: { put(row: object): Promise<unknown> }, rows: readonly object[]): Promise<void> {
-  for (let start = 0; start < rows.length; start += PUT_BATCH) {
-    await Promise.all(rows.slice(start, start + PUT_BATCH).map((row) => store.put(row)));
+  const batch = typeof document === 'undefined' ? rows.length : PUT_BATCH_ON_PAGE;
+  for (let start = 0; start < rows.length; start += batch) {
+    await Promise.all(rows.slice(start, start + batch).map((row) => store.put(row)));
   }
 }
 
 /**
  * Replaces every module table the payload holds a list for, and the
  * organisation profile when it holds one. Everything happens in one
- * transaction: a failure leaves the store exactly as it was.
+ * transaction: a failure leaves the store exactly as it was. Stored records
+ * equal to the restored ones are left as they are.
  */
 export async function restoreStoreData(
   payload: RestorePayload,
@@ -309,21 +317,31 @@ export async function restoreStoreData(
     }
   }
   const structure = isPlainObject(payload.structure) ? payload.structure : undefined;
-  return inTransaction([...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE], async (tx) => {
+  const stores = [...MODULE_TABLES, SETTINGS_STORE, JOURNAL_STORE, META_STORE];
+  return phase('restore transaction', () => inTransaction(stores, async (tx) => {
     let lignes = 0;
-    await dropCountsIn(tx);
-    for (const module of replaced) {
-      const rows = payload[module.table] as object[];
+    // All tables are read at once: the database answers one read while the last one is unpacked here.
+    const [kept, ...storedTables] = await Promise.all([
+      readCountsIn(tx),
+      ...replaced.map((module) => phase('read stored records', () => readAllRecordsIn(tx.objectStore(module.table)))),
+    ]);
+    const figures: TableCounts = {};
+    for (const [i, module] of replaced.entries()) {
+      const rows = payload[module.table] as StoredRow[];
       const store = tx.objectStore(module.table);
-      await store.clear();
-      await putInBatches(store, rows);
+      const plan = replacementPlan(storedTables[i] as StoredRow[], rows);
+      if (plan.clear) await phase('clear store', () => store.clear());
+      await phase('delete records', () => Promise.all(plan.deletes.map((id) => store.delete(id))));
+      await phase('write records', () => putInBatches(store, plan.puts));
+      figures[module.table] = countedAmong(latestById(rows));
       lignes += rows.length;
     }
+    await setCountsIn(tx, kept, figures);
     if (structure) await tx.objectStore(SETTINGS_STORE).put({ cle: 'structure', valeur: structure });
     const details = `tables=${replaced.length};lignes=${lignes}`;
     await appendAuditEntry(user, 'RESTAURATION_SAUVEGARDE', 'base_locale', details, tx);
     return structure ? { tables: replaced.length, lignes, structure } : { tables: replaced.length, lignes };
-  });
+  }));
 }
 
 /** Every record of one module table. */

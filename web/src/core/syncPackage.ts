@@ -1,8 +1,9 @@
 import { MODULES } from './catalogue';
 import { randomUuid } from './crypto';
-import { getDatabase, inTransaction, JOURNAL_STORE, META_STORE } from './db';
+import { inTransaction, JOURNAL_STORE, META_STORE, readAllRecordsIn, readModuleTables } from './db';
 import { appendAuditEntry } from './journal';
-import { dropCountsIn } from './recordCounts';
+import { phase, phaseSync } from './phases';
+import { countedAmong, readCountsIn, setCountsIn } from './recordCounts';
 import { applyTombstones, putInBatches, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
@@ -18,11 +19,9 @@ export interface SyncPackage {
 export const INVALID_PACKAGE_MESSAGE = 'Fichier de synchronisation invalide.';
 
 export async function buildSyncPackage(now = new Date()): Promise<SyncPackage> {
-  const db = await getDatabase();
-  const [lists, tombstones] = await Promise.all([
-    Promise.all(MODULES.map((m) => db.getAll(m.table))),
-    readTombstones(),
-  ]);
+  const [lists, tombstones] = await phase('read stores', () =>
+    Promise.all([readModuleTables(MODULES.map((m) => m.table)), readTombstones()]),
+  );
   const tables: SyncPackage['tables'] = {};
   MODULES.forEach((m, i) => {
     tables[m.table] = (lists[i] as { est_formation?: unknown }[]).filter((r) => r.est_formation !== true);
@@ -52,7 +51,7 @@ function isIncomingRecord(value: unknown): value is SyncRecord {
 function packageMembers(text: string): { tables: { [table: string]: unknown }; tombstones: unknown[] } | null {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(text);
+    parsed = phaseSync('parse', () => JSON.parse(text));
   } catch {
     return null;
   }
@@ -70,13 +69,24 @@ function packageMembers(text: string): { tables: { [table: string]: unknown }; t
 async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajoutes: number; remplaces: number; conflits: SyncConflict[] }> {
   return inTransaction([table, META_STORE], async (tx) => {
     const store = tx.objectStore(table);
-    const local = (await store.getAll()) as SyncRecord[];
-    const { ajoutes, remplaces, conflits } = mergeIncomingTable(local, incoming, table);
-    await putInBatches(store, [...ajoutes, ...remplaces]);
-    // Records came in without going through the counted writes: the dashboard counts again.
-    if (ajoutes.length + remplaces.length > 0) await dropCountsIn(tx);
+    const [local, kept] = await Promise.all([
+      phase('read local records', () => readAllRecordsIn(store) as Promise<SyncRecord[]>),
+      readCountsIn(tx),
+    ]);
+    const { ajoutes, remplaces, conflits } = phaseSync('merge', () => mergeIncomingTable(local, incoming, table));
+    const stored = [...ajoutes, ...remplaces];
+    await phase('write records', () => putInBatches(store, stored));
+    // Records came in without going through the counted writes: the table's count is set from what it now holds.
+    if (stored.length > 0) await setCountsIn(tx, kept, { [table]: countedAmong(storedAfter(local, stored)) });
     return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };
   });
+}
+
+/** The table's records once `stored` have been put over `local`. */
+function storedAfter(local: readonly SyncRecord[], stored: readonly SyncRecord[]): SyncRecord[] {
+  const byId = new Map(local.map((record) => [record.id, record]));
+  for (const record of stored) byId.set(record.id, record);
+  return [...byId.values()];
 }
 
 /**
@@ -88,19 +98,19 @@ export async function importSyncPackage(text: string, user: string): Promise<Imp
   const members = packageMembers(text);
   if (!members) return null;
   const result: ImportResult = { ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [], ignores: 0 };
-  if (members.tombstones.length > 0) result.supprimes = await applyTombstones(members.tombstones, user);
+  if (members.tombstones.length > 0) result.supprimes = await phase('tombstones', () => applyTombstones(members.tombstones, user));
   for (const module of MODULES) {
     const list = members.tables[module.table];
     if (!Array.isArray(list)) continue;
     const records = list.filter(isIncomingRecord);
     result.ignores += list.length - records.length;
-    const merged = await mergeModule(module.table, records);
+    const merged = await phase('module transaction', () => mergeModule(module.table, records));
     result.ajoutes += merged.ajoutes;
     result.remplaces += merged.remplaces;
     result.conflits.push(...merged.conflits);
   }
   const details = `ajoutes=${result.ajoutes};remplaces=${result.remplaces};supprimes=${result.supprimes};conflits=${result.conflits.length};ignores=${result.ignores}`;
-  await appendAuditEntry(user, 'IMPORT_PAQUET_SYNC', 'sync_locale', details);
+  await phase('journal', () => appendAuditEntry(user, 'IMPORT_PAQUET_SYNC', 'sync_locale', details));
   return result;
 }
 

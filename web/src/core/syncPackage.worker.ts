@@ -3,7 +3,8 @@
 // writing the file text on export; reading, parsing and merging the file on import.
 import { importSyncPackage } from './syncPackage';
 import { preparePackage, type PackageWorkerRequest } from './syncPackageWork';
-import { failureOf, fileBytes, pieceFeed } from './workerChannel';
+import { phase, phaseSync } from './phases';
+import { answerWithMeasures, failureOf, fileBytes, pieceFeed } from './workerChannel';
 
 let nextPiece: (() => Promise<void>) | null = null;
 
@@ -12,16 +13,17 @@ self.onmessage = async (event: MessageEvent<PackageWorkerRequest>) => {
   try {
     if (request.type === 'exporter') {
       const prepared = await preparePackage(new Date(request.genereLe));
-      nextPiece = pieceFeed(prepared.pieces, (answer, transfer) => self.postMessage(answer, transfer));
-      self.postMessage({ type: 'pret', tombstones: prepared.tombstones });
+      nextPiece = pieceFeed(prepared.pieces, answerWithMeasures);
+      answerWithMeasures({ type: 'pret', tombstones: prepared.tombstones });
     } else if (request.type === 'suivant') {
       await nextPiece!();
     } else {
-      const text = new TextDecoder().decode(await fileBytes(request.file));
-      self.postMessage({ type: 'importe', result: await importSyncPackage(text, request.user) });
+      const bytes = await phase('read file', () => fileBytes(request.file));
+      const text = phaseSync('decode', () => new TextDecoder().decode(bytes));
+      answerWithMeasures({ type: 'importe', result: await importSyncPackage(text, request.user) });
     }
   } catch (error) {
     nextPiece = null;
-    self.postMessage(failureOf(error));
+    answerWithMeasures(failureOf(error));
   }
 };

@@ -2,6 +2,7 @@ import { pauseForPage } from './backup';
 import { MODULE_TABLES } from './catalogue';
 import { JOURNAL_STORE, markStoresChanged, META_STORE } from './db';
 import { buildSyncPackage, importSyncPackage, type ImportResult } from './syncPackage';
+import { phaseSync } from './phases';
 import { ask, startWorker, type PieceAnswer } from './workerChannel';
 
 export type PackageWorkerRequest =
@@ -36,7 +37,7 @@ export function* utf8Pieces(text: string, slice = TEXT_SLICE): Generator<Uint8Ar
   const encoder = new TextEncoder();
   for (let start = 0; start < text.length; ) {
     const end = sliceEnd(text, start + slice);
-    yield encoder.encode(text.slice(start, end));
+    yield phaseSync('encode', () => encoder.encode(text.slice(start, end)));
     start = end;
   }
 }
@@ -44,7 +45,7 @@ export function* utf8Pieces(text: string, slice = TEXT_SLICE): Generator<Uint8Ar
 /** Reads the store and makes the package file, here. */
 export async function preparePackage(now: Date): Promise<PackageExport> {
   const pack = await buildSyncPackage(now);
-  const text = JSON.stringify(pack, null, 2);
+  const text = phaseSync('serialise', () => JSON.stringify(pack, null, 2));
   async function* pieces() {
     yield* utf8Pieces(text);
   }

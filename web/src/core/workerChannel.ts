@@ -1,5 +1,7 @@
 // One request at a time to a module worker that answers with typed messages,
-// progress messages in between.
+// progress and measure messages in between.
+
+import { addMeasures, takeMeasures, type MeasuresAnswer } from './phases';
 
 /** An answer a worker posts; `progression` ones only report progress. */
 export type WorkerAnswer = { type: string };
@@ -30,9 +32,11 @@ export function ask<A extends WorkerAnswer>(
   onProgress: StepProgress = () => undefined,
 ): Promise<A | WorkerFailure> {
   return new Promise((resolve) => {
-    worker.onmessage = (event: MessageEvent<A | { type: 'progression'; fait: number; total: number }>) => {
+    worker.onmessage = (event: MessageEvent<A | { type: 'progression'; fait: number; total: number } | MeasuresAnswer>) => {
       const answer = event.data;
-      if (answer.type === 'progression') {
+      if (answer.type === 'mesures') {
+        addMeasures((answer as MeasuresAnswer).mesures);
+      } else if (answer.type === 'progression') {
         const step = answer as { fait: number; total: number };
         onProgress(step.fait, step.total);
       } else {
@@ -87,4 +91,10 @@ export function pieceFeed(
     else post({ type: 'morceau', octets: next.value }, [next.value.buffer]);
     ahead = next.done ? null : pieces.next();
   };
+}
+
+/** A worker's way to answer: the measures of its work so far go first, for the page's timeline. */
+export function answerWithMeasures(message: unknown, transfer: Transferable[] = []): void {
+  self.postMessage(takeMeasures());
+  self.postMessage(message, { transfer });
 }

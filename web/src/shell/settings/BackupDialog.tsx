@@ -4,8 +4,10 @@ import {
   backupFileName,
   countStoredRecords,
   exportBackupPieces,
+  measuredPieces,
   MIN_PASSPHRASE_LENGTH,
   openBackupAside,
+  phase,
   type OpenedBackup,
 } from '../../core';
 import { useDialog } from '../../ui';
@@ -62,7 +64,9 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
         const pieces = exportBackupPieces(phrase, shell.profile, (done, total) =>
           setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
         );
-        const saved = await saveBytesInPieces(backupFileName(), 'application/json', pieces);
+        const saved = await phase('save file', () =>
+          saveBytesInPieces(backupFileName(), 'application/json', measuredPieces('wait for piece', pieces)),
+        );
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),

@@ -5,6 +5,8 @@ import {
   importMessage,
   importPackageFile,
   INVALID_PACKAGE_MESSAGE,
+  measuredPieces,
+  phase,
   resolvePackageConflict,
   syncPackageFileName,
   type SyncConflict,
@@ -15,7 +17,9 @@ export async function exportSyncPackage(): Promise<string> {
   try {
     const now = new Date();
     const pack = await exportPackage(now);
-    const saved = await saveBytesInPieces(syncPackageFileName(now), 'application/json', pack.pieces);
+    const saved = await phase('save file', () =>
+      saveBytesInPieces(syncPackageFileName(now), 'application/json', measuredPieces('wait for piece', pack.pieces)),
+    );
     return saved.ok ? exportMessage(pack.tombstones, saved.message) : saved.message;
   } catch {
     return "Échec de l'export du paquet de synchronisation.";
