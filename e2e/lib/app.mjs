@@ -43,6 +43,9 @@ function freePort() {
   });
 }
 
+// The host's smallest window width: a smaller size asked for gives this one.
+const MINIMUM_WINDOW_WIDTH = 360;
+
 /**
  * The test display has no window manager, so the keyboard focus follows the
  * pointer, which stays at the centre of the screen: a window resized away from
@@ -55,7 +58,15 @@ function keepWindowOverPointer(browser) {
     const screen = await browser.execute(() => ({ width: window.screen.width, height: window.screen.height }));
     const x = Math.max(0, Math.round((screen.width - width) / 2));
     const y = Math.max(0, Math.round((screen.height - height) / 2));
-    return browser.setWindowRect(x, y, width, height);
+    // The driver answers before the page has taken the new size, and under load a
+    // resize can be slow or lost: the size is asked again once, then awaited.
+    const expected = Math.max(width, MINIMUM_WINDOW_WIDTH);
+    const pageWidthIs = (w) => browser.waitUntil(async () => (await browser.execute(() => innerWidth)) === w, { timeout: 5000 }).then(() => true, () => false);
+    for (let attempt = 1; ; attempt++) {
+      await browser.setWindowRect(x, y, width, height);
+      if (await pageWidthIs(expected)) return;
+      if (attempt === 2) throw new Error(`the page never took the window width ${expected}`);
+    }
   });
 }
 
