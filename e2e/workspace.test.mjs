@@ -65,6 +65,19 @@ async function start({ records = [], size = WIDE } = {}) {
   if (size !== WIDE) await browser.setWindowSize(size.width, size.height);
 }
 
+/** Waits for the phone list; a timeout says what the page showed instead. */
+async function phoneListShown() {
+  try {
+    await (await browser.$('.kuvela-ws-phone-table')).waitForExist({ timeout: 15000 });
+  } catch (error) {
+    const shown = await browser.execute(
+      (id) => `width ${innerWidth}, root "${document.documentElement.className}": ${document.querySelector(`[data-testid="module-${id}"]`)?.textContent.slice(0, 300)}`,
+      M,
+    );
+    throw new Error(`the phone list never showed (${shown})`, { cause: error });
+  }
+}
+
 async function fillConsultation({ patient, age = '29', tarif = '3500', paye = '2000', statut }) {
   await click(`ajouter-${M}`);
   await typeInto('champ-patient_nom', patient);
@@ -247,7 +260,7 @@ describe('a long list', () => {
 describe('consultations on a phone-sized window', () => {
   it('shows compact columns, a totals row and the row action sheet', async () => {
     await start({ records: [consultation(1, { patient_nom: 'Awa Loemba' })], size: PHONE });
-    await (await browser.$('.kuvela-ws-phone-table')).waitForExist();
+    await phoneListShown();
     const headings = await browser.execute((id) =>
       [...document.querySelectorAll(`[data-testid="liste-${id}"] thead th`)].map((th) => th.textContent.trim()),
     M);
