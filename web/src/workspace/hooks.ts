@@ -11,6 +11,9 @@ export function useWindowWidth(): number {
     const update = () => setWidth(currentWidth());
     window.addEventListener('resize', update);
     window.addEventListener('orientationchange', update);
+    // The listeners come after the first paint: a resize between the first
+    // render and now would otherwise leave the layout of the old width.
+    update();
     return () => {
       window.removeEventListener('resize', update);
       window.removeEventListener('orientationchange', update);
