@@ -26,15 +26,15 @@ import { duplicateReference, referenceValue, type FormValues } from './formLogic
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
 import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds } from './listing';
 import { ListView } from './ListView';
+import { ModuleContextBar, ModuleMessage } from './ModuleBars';
+import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
-import { useModuleRecords } from './useModuleRecords';
-import { useWorkspaceExtras } from './useWorkspaceExtras';
-import { ModuleContextBar, ModuleMessage } from './ModuleBars';
-import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { useListMemory } from './useListMemory';
+import { useModuleRecords } from './useModuleRecords';
 import { useRecordDeletion } from './useRecordDeletion';
+import { useWorkspaceExtras } from './useWorkspaceExtras';
 import { saveRecord, type WriteTarget } from './writePath';
 
 export interface ModuleWorkspaceProps {
