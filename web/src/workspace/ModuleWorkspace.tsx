@@ -10,10 +10,6 @@ import {
 } from '../core';
 import {
   BACK_MODULE_EVENT,
-  dropHeldEdit,
-  holdEdit,
-  LOCK_EVENT,
-  readHeldEdit,
   REMOTE_CHANGES_EVENT,
   useShell,
   type ModuleView,
@@ -31,6 +27,7 @@ import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
+import { useHeldEdit } from './useHeldEdit';
 import { useListMemory } from './useListMemory';
 import { useModuleRecords } from './useModuleRecords';
 import { useRecordDeletion } from './useRecordDeletion';
@@ -129,12 +126,11 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     onSettled: () => setListTurn((n) => n + 1),
   });
 
-  const resumeHeldEdit = () => {
-    const held = readHeldEdit();
-    if (!held || held.moduleId !== module.id || held.practice !== practice || held.accountId !== shell.account?.id) return;
-    dropHeldEdit();
-    if (form.restore(held.form)) setView('formulaire');
-  };
+  const takeBackHeldEdit = useHeldEdit(
+    { moduleId: module.id, practice, accountId: shell.account?.id },
+    () => (view === 'formulaire' && form.form?.dirty ? form.form : null),
+    form.restore,
+  );
 
   // Opening a module or switching practice mode starts afresh from the remembered list state.
   useEffect(() => {
@@ -147,15 +143,9 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     deletion.cancel();
     setUnsavedOpen(false);
     form.close();
-    resumeHeldEdit();
+    if (takeBackHeldEdit()) setView('formulaire');
     void reload();
   }, [module.id, practice]);
-
-  // A lock takes the screen away: unsaved input is put aside for the same account's unlock.
-  usePageEvent(LOCK_EVENT, () => {
-    if (view !== 'formulaire' || !form.form?.dirty || !shell.account) return;
-    holdEdit({ accountId: shell.account.id, moduleId: module.id, practice, form: form.form });
-  });
 
   useEffect(() => {
     if (collaborator) void reload();
