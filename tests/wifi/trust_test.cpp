@@ -1,0 +1,71 @@
+// What a signed-in device may not decide for others: which records are
+// samples, how many sessions its account holds, whose invitation is used up.
+#include <algorithm>
+#include <fstream>
+
+#include "support.hpp"
+#include "wifi/limits.hpp"
+#include "wifi/messages.hpp"
+#include "wifi/mutations.hpp"
+#include "wifi/server.hpp"
+#include "wifi/snapshot.hpp"
+
+namespace kuvela::wifi {
+namespace {
+
+using namespace testing_support;
+
+class TrustTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(startWith(withSample(teamSnapshot(kStartMs))));
+  }
+  // c1 is a real record; s1 a sample the owner generated.
+  static Json withSample(Json snapshot) {
+    snapshot["tables"]["consultations"].push_back(
+        {{"id", "s1"}, {"patient", "Exemple"}, {"version_enregistrement", 1}, {"est_exemple", true}});
+    return snapshot;
+  }
+  std::string invitationStatus(const std::string& code) {
+    std::lock_guard lock(runtime.mutex);
+    for (const auto& invitation : runtime.state.invitations) {
+      if (invitation["code"] == code) return invitation["statut"];
+    }
+    return {};
+  }
+  Json sessionList() {
+    std::lock_guard lock(runtime.mutex);
+    return runtime.state.sessions;
+  }
+};
+
+TEST_F(TrustTest, TheStoredRecordSaysWhetherItIsASampleOrAPracticeRecord) {
+  std::string token = signIn("bintou");
+  struct Case {
+    std::string id;
+    bool sent;
+    bool stored;
+  };
+  int n = 0;
+  for (const auto& c : std::vector<Case>{
+           {"c1", true, false}, {"nouveau", true, false}, {"s1", false, true}, {"s1", true, true}}) {
+    SCOPED_TRACE(c.id + (c.sent ? " sent as a sample" : " sent as real"));
+    Json record = {{"id", c.id}, {"patient", "Modifié"}, {"est_exemple", c.sent}, {"est_formation", c.sent}};
+    auto reply = post(port, "/api/wifi/mutate",
+                      {{"op_uuid", "op-" + std::to_string(++n)},
+                       {"type", "upsert"},
+                       {"table", "consultations"},
+                       {"record", record}},
+                      token);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json()["record"]["est_exemple"], c.stored);
+    EXPECT_EQ(reply.json()["record"]["est_formation"], false);
+    Json queued = pullMutations(runtime)["mutations"][0]["record"];
+    EXPECT_EQ(queued["est_exemple"], c.stored);
+    EXPECT_EQ(queued["est_formation"], false);
+  }
+}
+
+}  // namespace
+}  // namespace kuvela::wifi
