@@ -70,6 +70,9 @@ inline constexpr std::uint64_t kMaxVersion = std::uint64_t{1} << 53;
 inline constexpr std::int64_t kSessionLifetimeMs = 86400000;
 inline constexpr std::int64_t kSessionIdleMs = 300000;
 inline constexpr std::size_t kMaxDeviceLabel = 80;
+// Open sessions of one account: a phone, a tablet and a computer, and one
+// more while a device signs in again. A further sign-in ends the oldest.
+inline constexpr std::size_t kMaxSessionsPerAccount = 4;
 
 // Failed sign-ins and joins.
 inline constexpr std::int64_t kAttemptWindowMs = 15 * 60 * 1000;

@@ -131,6 +131,7 @@ Response loginRoute(WifiState& state, const Json& body, const std::string& clien
   }
   consumeInvitation(state, trimmed(textField(body, "code_invite")));
 
+  makeRoomForSession(state, textField(*account, "id"));
   std::string token = newSessionToken();
   state.sessions.push_back(Json{{"token", sha256Hex(token)},
                                 {"compte_id", textField(*account, "id")},

@@ -67,5 +67,34 @@ TEST_F(TrustTest, TheStoredRecordSaysWhetherItIsASampleOrAPracticeRecord) {
   }
 }
 
+TEST_F(TrustTest, AnAccountHoldsABoundedNumberOfSessionsAndEndedOnesLeaveTheList) {
+  std::string other = signIn("awa");
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < limits::kMaxSessionsPerAccount + 3; ++i) tokens.push_back(signIn("bintou"));
+  auto ofBintou = [](const Json& sessions) {
+    return std::count_if(sessions.begin(), sessions.end(),
+                         [](const Json& s) { return s["identifiant"] == "bintou"; });
+  };
+  EXPECT_EQ(ofBintou(sessionList()), static_cast<long>(limits::kMaxSessionsPerAccount));
+  // The newest sessions stay open, the oldest ended; another account's is untouched.
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_EQ(get(port, "/api/wifi/snapshot", tokens[i]).status,
+              i + limits::kMaxSessionsPerAccount < tokens.size() ? 401 : 200)
+        << i;
+  }
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", other).status, 200);
+
+  // A session signed out, and one left idle, are gone after the next sign-in,
+  // from the list and from the state file.
+  post(port, "/api/wifi/logout", Json::object(), tokens.back());
+  advance(limits::kSessionIdleMs + 1);
+  signIn("chantal");
+  Json sessions = sessionList();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]["identifiant"], "chantal");
+  std::ifstream file(stateFile());
+  EXPECT_EQ(Json::parse(file)["sessions"], sessions);
+}
+
 }  // namespace
 }  // namespace kuvela::wifi
