@@ -96,5 +96,35 @@ TEST_F(TrustTest, AnAccountHoldsABoundedNumberOfSessionsAndEndedOnesLeaveTheList
   EXPECT_EQ(Json::parse(file)["sessions"], sessions);
 }
 
+TEST_F(TrustTest, ASignInUsesUpOnlyItsOwnAccountsInvitations) {
+  // Bintou signs in with Denis's code: Denis's invitation stays usable.
+  auto foreign = post(port, "/api/wifi/login",
+                      {{"identifiant", "bintou"},
+                       {"pin_hash_hex", secretHash("123456", kSalt)},
+                       {"mot_de_passe_hash_hex", secretHash("secret1", kSalt)},
+                       {"code_invite", "123456"}});
+  ASSERT_EQ(foreign.status, 200) << foreign.body;
+  EXPECT_EQ(invitationStatus("123456"), "active");
+  EXPECT_TRUE(pullMutations(runtime)["invitations_maj"].is_null());
+  EXPECT_EQ(post(port, "/api/wifi/rejoindre", {{"code", "123456"}}).status, 200);
+
+  // Denis's own sign-in uses it up, the identifier matched without regard to case.
+  {
+    std::lock_guard lock(runtime.mutex);
+    runtime.state.invitations[0]["collaborateur_id"] = "";
+    runtime.state.invitations[0]["identifiant"] = "DENIS";
+  }
+  auto own = post(port, "/api/wifi/login",
+                  {{"identifiant", "denis"},
+                   {"pin_hash_hex", secretHash("123456", kSalt)},
+                   {"mot_de_passe_hash_hex", secretHash("secret1", kSalt)},
+                   {"code_invite", "123456"},
+                   {"nouveau_sel_hex", "ab"},
+                   {"nouveau_pin_hash_hex", "cd"},
+                   {"nouveau_mdp_hash_hex", "ef"}});
+  ASSERT_EQ(own.status, 200) << own.body;
+  EXPECT_EQ(invitationStatus("123456"), "consommee");
+}
+
 }  // namespace
 }  // namespace kuvela::wifi
