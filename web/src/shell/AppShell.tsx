@@ -4,6 +4,7 @@ import {
   COLLABORATOR_IDLE_LIMITS,
   CollaboratorBanner,
   ConflictDialog,
+  ConflictReminder,
   countTables,
   JoinScreen,
   resolveQueuedPackageConflict,
@@ -99,7 +100,7 @@ export function AppShell() {
   const [theme, setTheme] = useState<Theme>(() => readTheme());
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
-  const { queue: conflicts, conflicts: conflictList } = useConflictQueue();
+  const { queue: conflicts, conflicts: conflictList, postponed: conflictsPostponed } = useConflictQueue();
   const device = useCollaboratorDevice(conflicts);
   const collaborator = device.phase === 'collaborateur';
   const teamState = device.state;
@@ -393,7 +394,12 @@ export function AppShell() {
           api,
           team: collaborator ? undefined : team,
           banner: collaborator && teamState && (
-            <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
+            <CollaboratorBanner
+              state={teamState}
+              onSync={() => void device.client?.periodic()}
+              onSignOut={lock}
+              onDismissRefusals={() => device.client?.dismissRefusals()}
+            />
           ),
           nav,
           rights: menuRights(permissions, collaborator),
@@ -409,16 +415,17 @@ export function AppShell() {
           leaveWithoutSaving: navigation.leaveWithoutSaving,
         }}
       />
-      {conflictList.length > 0 && (
+      {conflictsPostponed && <ConflictReminder count={conflictList.length} onReopen={() => conflicts.reopen()} />}
+      {conflictList.length > 0 && !conflictsPostponed && (
         <ConflictDialog
           conflicts={conflictList}
           onResolve={async (conflict, choice) => {
             if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
             else if (!(await resolveQueuedPackageConflict(conflict, choice, api.identifiant))) return;
             else dataChanged();
-            conflicts.shift();
+            conflicts.remove(conflict);
           }}
-          onPostpone={() => conflicts.clear()}
+          onPostpone={() => conflicts.postpone()}
         />
       )}
     </ShellContext.Provider>

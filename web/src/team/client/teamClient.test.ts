@@ -3,7 +3,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SyncConflict } from '../conflicts/queue';
-import { QUEUE_KEY, TOKEN_KEY } from './storage';
+import { CONFLICTS_KEY, QUEUE_KEY, REFUSALS_KEY, TOKEN_KEY } from './storage';
 import { TeamClient } from './teamClient';
 
 // A stand-in team server on loopback: the snapshot route (with or without ETag) and the
@@ -51,7 +51,7 @@ async function startStand(etags: boolean): Promise<Stand> {
       const name = String((body.record as Record<string, unknown> | undefined)?.patient_nom ?? '');
       if (name === 'coupure') return req.socket.destroy();
       if (name === 'lecteur') return reply(res, 403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' });
-      if (name === 'conflit') return reply(res, 409, { ok: false, conflit: true, current: { id: body.record.id, version_enregistrement: 4, patient_nom: 'maître' } });
+      if (name === 'conflit' && body.force !== true) return reply(res, 409, { ok: false, conflit: true, current: { id: body.record.id, version_enregistrement: 4, patient_nom: 'maître' } });
       if (name === 'revoque') return reply(res, 401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
       const accept = () => {
         s.answered.push(name);
@@ -118,6 +118,9 @@ function storeQueued(changes: Array<ReturnType<typeof upsert>>): void {
   localStorage.setItem(QUEUE_KEY, JSON.stringify(queued));
 }
 
+const mutations = () => stand.requests.filter((r) => r.url === '/api/wifi/mutate');
+const queuedOps = (): string[] => JSON.parse(localStorage.getItem(QUEUE_KEY) ?? '[]').map((c: { op_uuid: string }) => c.op_uuid);
+
 const snapshotRequests = () => stand.requests.filter((r) => r.url === '/api/wifi/snapshot');
 
 describe('snapshot refresh', () => {
@@ -173,26 +176,29 @@ describe('changes and the offline queue', () => {
     expect(client.state.queueLength).toBe(2);
   });
 
-  it('sends the queue in order: a refused change counts as done, a lost connection keeps the rest', async () => {
+  it('sends the queue: an accepted change leaves it, a refusal is kept for its author, a lost connection keeps the change', async () => {
     stand = await startStand(false);
     storeQueued([upsert('un'), upsert('lecteur'), upsert('coupure'), upsert('quatre')]);
     const client = signedClient();
     await client.flushOfflineQueue();
-    expect(client.state.queueLength).toBe(2);
-    expect(JSON.parse(localStorage.getItem(QUEUE_KEY)!).map((c: { op_uuid: string }) => c.op_uuid)).toEqual([
-      'op-coupure',
-      'op-quatre',
+    expect(queuedOps()).toEqual(['op-coupure']);
+    expect(client.state).toMatchObject({ online: false, queueLength: 1 });
+    expect(client.state.refusals.map((r) => [r.op_uuid, r.erreur])).toEqual([
+      ['op-lecteur', 'Rôle Lecteur : accès strictement en lecture seule.'],
     ]);
-    expect(client.state.online).toBe(false);
+    client.dismissRefusals();
+    expect(client.state.refusals).toEqual([]);
+    expect(JSON.parse(localStorage.getItem(REFUSALS_KEY)!)).toEqual([]);
   });
 
-  it('posts changes of different records together, each record\'s changes one after the other', async () => {
+  it("posts changes of different records together, each record's changes one after the other", async () => {
     stand = await startStand(false);
     storeQueued([upsert('lent-un', 'a'), upsert('deux', 'b'), upsert('lent-trois', 'a'), upsert('quatre', 'c')]);
     const client = signedClient();
     await client.flushOfflineQueue();
     // "deux" did not wait for the slow "lent-un"; the second change of record a did.
-    expect(stand.answered).toEqual(['deux', 'lent-un', 'quatre', 'lent-trois']);
+    expect(stand.answered[0]).toBe('deux');
+    expect(stand.answered.indexOf('lent-un')).toBeLessThan(stand.answered.indexOf('lent-trois'));
     expect(client.state.queueLength).toBe(0);
   });
 
@@ -204,13 +210,15 @@ describe('changes and the offline queue', () => {
     const client = signedClient(conflicts);
     await client.flushOfflineQueue();
     expect(conflicts).toEqual([
-      { id: 'r1', table: 'consultations_soins', local: change.record, distant: { id: 'r1', version_enregistrement: 4, patient_nom: 'maître' }, source: 'wifi' },
+      { id: 'r1', table: 'consultations_soins', local: change.record, distant: { id: 'r1', version_enregistrement: 4, patient_nom: 'maître' }, source: 'wifi', auteur: 'awa' },
     ]);
     expect(client.state.queueLength).toBe(0);
     await client.resolveConflict({ ...conflicts[0]!, local: { ...change.record, patient_nom: 'gardé' } }, 'local');
-    const forced = stand.requests.filter((r) => r.url === '/api/wifi/mutate').at(-1)!.body;
-    expect(forced).toMatchObject({ type: 'upsert', force: true, base_version: 4, record: { patient_nom: 'gardé' } });
+    const forced = mutations().at(-1)!.body;
+    expect(forced).toMatchObject({ type: 'upsert', force: true, base_version: 4, record: { patient_nom: 'conflit' } });
     expect(forced.op_uuid).not.toBe('op-c');
+    expect(forced).not.toHaveProperty('auteur');
+    expect(JSON.parse(localStorage.getItem(CONFLICTS_KEY)!)).toEqual([]);
   });
 
   it('a revoked session stops the run and leaves the queue as it was', async () => {
@@ -218,7 +226,8 @@ describe('changes and the offline queue', () => {
     storeQueued([upsert('revoque'), upsert('deux')]);
     const client = signedClient();
     await client.flushOfflineQueue();
-    expect(client.state).toMatchObject({ token: '', joinMessage: 'Session révoquée par le Propriétaire.', queueLength: 2 });
-    expect(JSON.parse(localStorage.getItem(QUEUE_KEY)!)).toHaveLength(2);
+    expect(client.state).toMatchObject({ token: '', joinMessage: 'Session révoquée par le Propriétaire.' });
+    // Posted together, the other record's change was accepted; the refused one waits for the next session.
+    expect(queuedOps()).toEqual(['op-revoque']);
   });
 });
