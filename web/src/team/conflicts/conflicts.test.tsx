@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ConflictDialog, ConflictQueue, conflictRows, type SyncConflict } from '.';
+import { ConflictDialog, ConflictQueue, ConflictReminder, conflictRows, type SyncConflict } from '.';
 import { moduleNameOf, versionOf } from './conflictRows';
 
 const conflict = (id: string, local: Record<string, unknown>, distant: Record<string, unknown>): SyncConflict => ({
@@ -26,6 +26,37 @@ describe('conflict queue', () => {
     expect(queue.list.map((c) => c.id)).toEqual(['b', 'c']);
     // An empty batch tells no one: the dialog does not redraw for nothing.
     expect(seen).toEqual([['a', 'b'], ['a', 'b', 'c'], ['b', 'c']]);
+  });
+});
+
+describe('postponing and choosing', () => {
+  it('"Reporter" hides the dialog and keeps every conflict; the same record again stays one, a new one shows the dialog', () => {
+    const queue = new ConflictQueue();
+    queue.add([conflict('a', { notes: 'v1' }, {}), conflict('b', {}, {})]);
+    queue.postpone();
+    expect(queue).toMatchObject({ postponed: true });
+    expect(queue.list.map((c) => c.id)).toEqual(['a', 'b']);
+    queue.add([conflict('a', { notes: 'v2' }, {})]);
+    expect(queue.postponed).toBe(true);
+    expect(queue.list.map((c) => [c.id, c.local.notes])).toEqual([
+      ['a', 'v2'],
+      ['b', undefined],
+    ]);
+    queue.add([conflict('c', {}, {})]);
+    expect(queue.postponed).toBe(false);
+    queue.remove(conflict('b', {}, {}));
+    queue.withdraw('paquet');
+    expect(queue.list.map((c) => c.id)).toEqual(['a', 'c']);
+    queue.withdraw('wifi');
+    expect(queue.list).toEqual([]);
+  });
+
+  it('the reminder reopens postponed conflicts', () => {
+    const onReopen = vi.fn();
+    render(<ConflictReminder count={2} onReopen={onReopen} />);
+    fireEvent.click(screen.getByTestId('btn-conflits-en-attente'));
+    expect(screen.getByTestId('btn-conflits-en-attente').textContent).toBe('Conflits à résoudre (2)');
+    expect(onReopen).toHaveBeenCalledTimes(1);
   });
 });
 
