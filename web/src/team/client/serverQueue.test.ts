@@ -12,6 +12,7 @@ import { deriveSecretHash } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
 import { fetchSnapshot } from './api';
 import type { Fetcher, JsonObject } from './http';
+import { MemoryStorage } from './memoryStorage';
 import { ClientStorage } from './storage';
 import { TeamClient } from './teamClient';
 
@@ -20,18 +21,6 @@ const SOINS = 'consultations_soins';
 const SALT = '00112233445566778899aabbccddeeff';
 const PIN = '123456';
 
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-}
 
 /** The server process, driven one command line at a time. */
 class ServerProcess {

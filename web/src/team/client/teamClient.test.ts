@@ -3,6 +3,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConflictQueue, type SyncConflict } from '../conflicts/queue';
+import { MemoryStorage } from './memoryStorage';
 import { ClientStorage, CONFLICTS_KEY, QUEUE_KEY, REFUSALS_KEY, TOKEN_KEY } from './storage';
 import { TeamClient, type ClientOptions } from './teamClient';
 import { SIGNED_OUT_MESSAGE } from './useCollaborator';
@@ -85,22 +86,6 @@ async function startStand(etags: boolean): Promise<Stand> {
 
 const nodeFetch = globalThis.fetch;
 
-/** The browser's storage areas, as plain string maps. */
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
 vi.stubGlobal('localStorage', new MemoryStorage());
 vi.stubGlobal('sessionStorage', new MemoryStorage());
 
