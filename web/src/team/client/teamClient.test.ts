@@ -336,7 +336,7 @@ describe('every saved edit is sent once or kept as a conflict', () => {
     await awaAgain.periodic();
     expect(mutations().map((r) => r.headers.authorization)).toEqual(['Bearer jeton']);
     expect(awaAgain.state.refusals.map((r) => r.erreur)).toEqual(['Rôle Lecteur : accès strictement en lecture seule.']);
-    jean.storageChanged();
+    jean.otherTabChanged();
     expect(jean.state.refusals).toEqual([]);
   });
 

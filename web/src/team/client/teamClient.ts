@@ -178,7 +178,11 @@ export class TeamClient {
   }
 
   /** Another tab of this device changed the shared lists: show them as they now are. */
-  storageChanged(): void {
+  otherTabChanged(): void {
+    if (this.author) this.sessionOpened();
+  }
+
+  private storageChanged(): void {
     const author = this.author;
     this.update({
       queueLength: this.ownQueue().length,

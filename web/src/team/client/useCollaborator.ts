@@ -46,7 +46,7 @@ export function useCollaboratorDevice(conflicts: ConflictQueue, conditionalRefre
       clientRef.current = client;
       const unsubscribeState = client.subscribe(setState);
       // Another tab of this device queued, sent or resolved something: show it here too.
-      const onStorage = () => client.storageChanged();
+      const onStorage = () => client.otherTabChanged();
       window.addEventListener('storage', onStorage);
       unsubscribe = () => {
         unsubscribeState();
