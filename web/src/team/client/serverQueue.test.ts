@@ -139,7 +139,7 @@ const pulledChanges = async () =>
     (m.record as JsonObject).patient_nom,
   ]);
 
-describe.skipIf(!SERVER)('phones and the real team server', () => {
+describe.skipIf(!SERVER)('phones and the real team server', { timeout: 60000 }, () => {
   it("edits made offline after another device's save: the first is a conflict, the second stays with it, the choice goes out once under its author", async () => {
     const x = phone();
     const y = phone();

@@ -320,10 +320,13 @@ export class TeamClient {
 
   private keepConflict(change: QueuedChange, current: JsonObject | undefined): void {
     const id = recordIdOf(change);
+    const queue = this.storage.updateQueue((list) => list.filter((c) => c.op_uuid !== change.op_uuid));
+    // Edits of the record saved after the refused one stay with the conflict; "mine" is the latest.
+    const later = changesOf(queue, change.table, id, change.auteur ?? this.author).filter((c) => c.record);
     const conflict: StoredConflict = {
       id,
       table: change.table,
-      local: change.record ?? { id },
+      local: later.at(-1)?.record ?? change.record ?? { id },
       distant: current ?? { id },
       source: 'wifi',
       auteur: change.auteur ?? this.author,
@@ -334,7 +337,6 @@ export class TeamClient {
       ...list.filter((c) => !(c.auteur === conflict.auteur && recordKey(c, c.id) === key)),
       conflict,
     ]);
-    this.storage.updateQueue((queue) => queue.filter((c) => c.op_uuid !== change.op_uuid));
     if (conflict.auteur === this.author) this.options.addConflicts([conflict]);
   }
 
