@@ -4,19 +4,8 @@ import { measure } from '../exchange';
 import { fetchSnapshot, postChange, signOutRequest, type PostResult, type QueuedChange } from './api';
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
-import {
-  acceptedVersion,
-  authorOf,
-  changesOf,
-  enqueue,
-  latestLocal,
-  nextBatch,
-  ownedBy,
-  recordIdOf,
-  recordKey,
-  settle,
-  withoutRecord,
-} from './outbox';
+import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
+import { acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
 import { moduleTables, replayQueue, type SnapshotTables } from './replay';
 import { ClientStorage, type Refusal, type StoredConflict } from './storage';
 
@@ -275,15 +264,10 @@ export class TeamClient {
 
   /** A change that waits behind its record's earlier changes or its conflict: kept, shown, sent in turn. */
   private heldBack(change: QueuedChange, conflicts: readonly StoredConflict[]): RemoteChangeResult {
-    const key = recordKey(change, recordIdOf(change));
-    const conflict = conflicts.find((c) => c.auteur === change.auteur && recordKey(c, c.id) === key);
+    const conflict = conflictOf(conflicts, change);
     this.storageChanged();
     if (conflict) {
-      // The dialog shows the person's latest edit as "mine".
-      const local = latestLocal(this.storage.readQueue(), conflict);
-      const shown = { ...conflict, local: local ?? conflict.local };
-      this.storage.updateConflicts((list) => list.map((c) => (recordKey(c, c.id) === key && c.auteur === conflict.auteur ? shown : c)));
-      this.options.addConflicts([shown]);
+      this.options.addConflicts([refreshConflict(this.storage, conflict)]);
       return { ok: true, record: change.record, message: HELD_WITH_CONFLICT };
     }
     void this.flushOfflineQueue();
@@ -305,7 +289,8 @@ export class TeamClient {
       return 'horsLigne';
     }
     if (answer.conflit) {
-      this.keepConflict(change, answer.current);
+      const conflict = keepConflict(this.storage, change, answer.current, change.auteur ?? this.author);
+      if (conflict.auteur === this.author) this.options.addConflicts([conflict]);
       return 'conflit';
     }
     if (answer.ok) {
@@ -314,44 +299,8 @@ export class TeamClient {
       return 'envoye';
     }
     this.storage.updateQueue((queue) => settle(queue, change, change.base_version));
-    if (!direct) this.keepRefusal(change, answer.erreur || "Action refusée par l'appareil maître.");
+    if (!direct) keepRefusal(this.storage, change, answer.erreur || "Action refusée par l'appareil maître.", change.auteur ?? this.author);
     return 'refuse';
-  }
-
-  private keepConflict(change: QueuedChange, current: JsonObject | undefined): void {
-    const id = recordIdOf(change);
-    const queue = this.storage.updateQueue((list) => list.filter((c) => c.op_uuid !== change.op_uuid));
-    // Edits of the record saved after the refused one stay with the conflict; "mine" is the latest.
-    const later = changesOf(queue, change.table, id, change.auteur ?? this.author).filter((c) => c.record);
-    const conflict: StoredConflict = {
-      id,
-      table: change.table,
-      local: later.at(-1)?.record ?? change.record ?? { id },
-      distant: current ?? { id },
-      source: 'wifi',
-      auteur: change.auteur ?? this.author,
-      ...(change.type === 'delete' ? { suppression: true } : {}),
-    };
-    const key = recordKey(conflict, id);
-    this.storage.updateConflicts((list) => [
-      ...list.filter((c) => !(c.auteur === conflict.auteur && recordKey(c, c.id) === key)),
-      conflict,
-    ]);
-    if (conflict.auteur === this.author) this.options.addConflicts([conflict]);
-  }
-
-  private keepRefusal(change: QueuedChange, erreur: string): void {
-    const refusal: Refusal = {
-      op_uuid: change.op_uuid,
-      auteur: change.auteur ?? this.author,
-      type: change.type,
-      table: change.table,
-      id: recordIdOf(change),
-      record: change.record,
-      erreur,
-      le: new Date().toISOString(),
-    };
-    this.storage.updateRefusals((list) => [...list.filter((r) => r.op_uuid !== change.op_uuid), refusal]);
   }
 
   /** The signed-in person has read their refusals. */
@@ -394,47 +343,12 @@ export class TeamClient {
     return this.ownQueue().length > 0 ? this.flushOfflineQueue() : this.refreshSnapshot();
   }
 
-  /**
-   * The person's choice in a Wi-Fi conflict. Either way the record's other queued changes
-   * are settled by it. Keeping one's version queues it, forced over the server's, as the
-   * record's only change: it waits on the device until the server has it.
-   */
+  /** The person's choice in a Wi-Fi conflict; with "mine" it is sent at once when the server answers. */
   async resolveConflict(conflict: SyncConflict, choice: 'local' | 'distant'): Promise<void> {
     const author = this.author;
-    const stored = this.storage.readConflicts().find(
-      (c) => c.auteur === author && c.table === conflict.table && c.id === conflict.id,
-    );
-    if (!author || !stored) return;
-    const queue = this.storage.readQueue();
-    const later = changesOf(queue, stored.table, stored.id, author);
-    const forced = choice === 'local' ? this.forcedChange(stored, later.length > 0 ? latestLocal(queue, stored) : stored.local) : null;
-    this.storage.updateQueue((list) => {
-      const rest = withoutRecord(list, stored.table, stored.id, author);
-      return forced ? [...rest, forced] : rest;
-    });
-    this.storage.updateConflicts((list) => list.filter((c) => !(c.auteur === author && c.table === stored.table && c.id === stored.id)));
+    if (!author || !chooseSide(this.storage, conflict.table, conflict.id, author, choice)) return;
     this.storageChanged();
     await this.flushOfflineQueue();
-  }
-
-  private forcedChange(conflict: StoredConflict, local: JsonObject | null): QueuedChange {
-    const base = {
-      op_uuid: randomUuid(),
-      table: conflict.table,
-      cree_le: new Date().toISOString(),
-      auteur: conflict.auteur,
-      force: true,
-    };
-    if (local === null || (conflict.suppression && local === conflict.local)) {
-      return { ...base, type: 'delete', id: conflict.id };
-    }
-    const version = Number(conflict.distant.version_enregistrement);
-    return {
-      ...base,
-      type: 'upsert',
-      record: local,
-      base_version: Number.isInteger(version) && version >= 0 ? version : undefined,
-    };
   }
 
   /** Sign-out: the token is forgotten first, so nothing can use it while the server is told. */
