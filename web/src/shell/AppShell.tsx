@@ -54,7 +54,7 @@ export function AppShell() {
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
   const { counts, failed: countsFailed, recount } = useRecordCounts();
-  const { queue: conflicts, conflicts: conflictList } = useConflictQueue();
+  const { queue: conflicts, conflicts: conflictList, postponed: conflictsPostponed } = useConflictQueue();
   const device = useCollaboratorDevice(conflicts);
   const collaborator = device.phase === 'collaborateur';
   const teamState = device.state;
@@ -258,7 +258,12 @@ export function AppShell() {
           api,
           team: collaborator ? undefined : team,
           banner: collaborator && teamState && (
-            <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
+            <CollaboratorBanner
+              state={teamState}
+              onSync={() => void device.client?.periodic()}
+              onSignOut={lock}
+              onDismissRefusals={() => device.client?.dismissRefusals()}
+            />
           ),
           nav,
           rights: menuRights(permissions, collaborator),
@@ -277,6 +282,7 @@ export function AppShell() {
       <SyncConflicts
         queue={conflicts}
         conflicts={conflictList}
+        postponed={conflictsPostponed}
         device={device}
         identifiant={api.identifiant}
         onStored={dataChanged}

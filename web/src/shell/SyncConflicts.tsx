@@ -1,8 +1,17 @@
-import { ConflictDialog, resolveQueuedPackageConflict, type CollaboratorDevice, type ConflictQueue, type SyncConflict } from '../team';
+import {
+  ConflictDialog,
+  ConflictReminder,
+  resolveQueuedPackageConflict,
+  type CollaboratorDevice,
+  type ConflictQueue,
+  type SyncConflict,
+} from '../team';
 
 interface SyncConflictsProps {
   queue: ConflictQueue;
   conflicts: readonly SyncConflict[];
+  /** The person chose "Reporter": the conflicts wait behind a reminder. */
+  postponed: boolean;
   device: CollaboratorDevice;
   identifiant: string;
   /** A package conflict was settled in the store. */
@@ -10,11 +19,13 @@ interface SyncConflictsProps {
 }
 
 /**
- * The conflicts of both exchanges, one at a time: a Wi-Fi conflict is answered through the
- * collaborator's client, an exchange package's in the local store.
+ * The conflicts of both exchanges, one at a time, or a reminder of them once postponed: a
+ * Wi-Fi conflict is answered through the collaborator's client, an exchange package's in
+ * the local store.
  */
-export function SyncConflicts({ queue, conflicts, device, identifiant, onStored }: SyncConflictsProps) {
+export function SyncConflicts({ queue, conflicts, postponed, device, identifiant, onStored }: SyncConflictsProps) {
   if (conflicts.length === 0) return null;
+  if (postponed) return <ConflictReminder count={conflicts.length} onReopen={() => queue.reopen()} />;
   return (
     <ConflictDialog
       conflicts={conflicts}
@@ -22,9 +33,9 @@ export function SyncConflicts({ queue, conflicts, device, identifiant, onStored 
         if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
         else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant))) return;
         else onStored();
-        queue.shift();
+        queue.remove(conflict);
       }}
-      onPostpone={() => queue.clear()}
+      onPostpone={() => queue.postpone()}
     />
   );
 }

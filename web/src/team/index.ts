@@ -14,7 +14,14 @@ export { buildSnapshot, type SnapshotFallbacks } from './snapshot';
 export { teamExchange, type ExchangeOutcome } from './exchange';
 export { useOwnerTeam, type OwnerTeamState } from './useOwnerTeam';
 export { qrCodeSvg } from './qrCode';
-export { ConflictDialog, ConflictQueue, useConflictQueue, type ConflictChoice, type SyncConflict } from './conflicts';
+export {
+  ConflictDialog,
+  ConflictQueue,
+  ConflictReminder,
+  useConflictQueue,
+  type ConflictChoice,
+  type SyncConflict,
+} from './conflicts';
 export { JoinScreen, type JoinScreenProps } from './client/JoinScreen';
 export { CollaboratorBanner } from './client/CollaboratorBanner';
 export {

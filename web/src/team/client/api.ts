@@ -1,4 +1,4 @@
-import { requestJson, text, type JsonAnswer, type JsonObject } from './http';
+import { requestJson, text, type Fetcher, type JsonAnswer, type JsonObject } from './http';
 
 /** A change as a collaborator's page builds, queues and posts it. */
 export interface QueuedChange {
@@ -9,6 +9,12 @@ export interface QueuedChange {
   id?: string;
   base_version?: number;
   cree_le: string;
+  /** Identifier of the account that made the change; it is sent only in that account's session. */
+  auteur?: string;
+  /** Queued behind an earlier change of the same record: its base is not known yet. */
+  suite?: boolean;
+  /** The author chose this version over the server's in a conflict. */
+  force?: boolean;
 }
 
 export interface PostResult {
@@ -18,14 +24,18 @@ export interface PostResult {
   conflit?: boolean;
   current?: JsonObject;
   record?: JsonObject;
+  revision?: number;
   idempotent?: boolean;
   erreur?: string;
 }
 
 export const OFFLINE_ERROR = 'Hors ligne : opération mise en attente de synchronisation.';
 
-export async function postChange(change: QueuedChange, token: string, force: boolean): Promise<PostResult> {
-  const answer = await requestJson('/api/wifi/mutate', { method: 'POST', token, body: { ...change, force } });
+/** Posts a change as the server knows it: what only this device needs stays on the device. */
+export async function postChange(change: QueuedChange, token: string, fetcher?: Fetcher): Promise<PostResult> {
+  const { auteur: _auteur, suite: _suite, force, ...wire } = change;
+  const body = { ...wire, force: force === true };
+  const answer = await requestJson('/api/wifi/mutate', { method: 'POST', token, body, fetcher });
   if (!answer) return { ok: false, horsLigne: true, erreur: OFFLINE_ERROR };
   const erreur = text(answer.body.erreur);
   switch (answer.status) {
@@ -38,6 +48,7 @@ export async function postChange(change: QueuedChange, token: string, force: boo
       return {
         ok: false,
         conflit: true,
+        revision: typeof answer.body.revision === 'number' ? answer.body.revision : undefined,
         current: current && typeof current === 'object' ? (current as JsonObject) : undefined,
         erreur: erreur || 'Conflit de version.',
       };
@@ -64,8 +75,8 @@ export interface SnapshotAnswer {
  * The server's snapshot. With the ETag of the last snapshot applied, an unchanged one
  * answers 304 and costs a few bytes; a server that sends no ETag always answers in full.
  */
-export async function fetchSnapshot(token: string, etag: string | null = null): Promise<SnapshotAnswer> {
-  const answer = await requestJson('/api/wifi/snapshot', { token, etag });
+export async function fetchSnapshot(token: string, etag: string | null = null, fetcher?: Fetcher): Promise<SnapshotAnswer> {
+  const answer = await requestJson('/api/wifi/snapshot', { token, etag, fetcher });
   if (!answer) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   if (answer.status === 304) return { ok: true, inchange: true, etag: answer.etag ?? etag };
   if (answer.status === 401 || answer.status === 403) {
@@ -90,6 +101,6 @@ export function signInRequest(body: JsonObject): Promise<JsonAnswer | null> {
   return requestJson('/api/wifi/login', { method: 'POST', body });
 }
 
-export async function signOutRequest(token: string): Promise<void> {
-  await requestJson('/api/wifi/logout', { method: 'POST', token, body: {} });
+export async function signOutRequest(token: string, fetcher?: Fetcher): Promise<void> {
+  await requestJson('/api/wifi/logout', { method: 'POST', token, body: {}, fetcher });
 }

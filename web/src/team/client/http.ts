@@ -15,7 +15,11 @@ export interface RequestOptions {
   body?: unknown;
   /** Sent as If-None-Match: a 304 answer then comes back with an empty body. */
   etag?: string | null;
+  /** The page's own fetch unless told otherwise. */
+  fetcher?: Fetcher;
 }
+
+export type Fetcher = (input: string, init?: RequestInit) => Promise<Response>;
 
 /** A request the browser can abandon: a server that vanishes mid-request must not hang the page. */
 const TIMEOUT_MS = 20000;
@@ -28,7 +32,7 @@ export async function requestJson(path: string, options: RequestOptions = {}): P
   const controller = typeof AbortController === 'undefined' ? null : new AbortController();
   const timer = controller ? setTimeout(() => controller.abort(), TIMEOUT_MS) : null;
   try {
-    const response = await fetch(path, {
+    const response = await (options.fetcher ?? fetch)(path, {
       method: options.method ?? 'GET',
       headers,
       body: options.body === undefined ? undefined : JSON.stringify(options.body),

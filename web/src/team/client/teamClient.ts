@@ -1,11 +1,13 @@
 import { randomUuid } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
 import { measure } from '../exchange';
-import { fetchSnapshot, postChange, signOutRequest, type QueuedChange } from './api';
+import { fetchSnapshot, postChange, signOutRequest, type PostResult, type QueuedChange } from './api';
 import type { TeamServerInfo } from './detect';
-import type { JsonObject } from './http';
+import type { Fetcher, JsonObject } from './http';
+import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
+import { acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
 import { moduleTables, replayQueue, type SnapshotTables } from './replay';
-import { forgetToken, readQueue, readToken, storeQueue, storeToken } from './storage';
+import { ClientStorage, type Refusal, type StoredConflict } from './storage';
 
 /** What a collaborator's page shows: the session, the data and the sending state. */
 export interface ClientState {
@@ -13,9 +15,12 @@ export interface ClientState {
   compte: JsonObject | null;
   structure: JsonObject | null;
   online: boolean;
-  /** The server's tables with the offline queue replayed on them; null before the first snapshot. */
+  /** The server's tables with the signed-in person's queued changes replayed on them; null before the first snapshot. */
   tables: SnapshotTables | null;
+  /** The signed-in person's changes still to be sent from this device. */
   queueLength: number;
+  /** The signed-in person's queued changes the server refused, until they have been seen. */
+  refusals: Refusal[];
   /** Shown by the join screen when the session ends or is refused. */
   joinMessage: string;
   revision: number;
@@ -47,61 +52,56 @@ export interface SignInAnswer {
 export interface ClientOptions {
   /** Where conflicts raised by the server go (the page's conflict queue). */
   addConflicts(conflicts: SyncConflict[]): void;
+  /** Takes this device's Wi-Fi conflicts off the screen: their author's session has ended. */
+  withdrawConflicts?(): void;
   /** Send the ETag of the last snapshot so an unchanged one costs a few bytes. */
   conditionalRefresh?: boolean;
+  /** This device's storage; the browser's own when not given. */
+  storage?: ClientStorage;
+  /** This device's way to the server; the page's fetch when not given. */
+  fetch?: Fetcher;
 }
 
 const SESSION_ENDED = 'Votre session a été révoquée ou a expiré.';
 const OFFLINE_QUEUED = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
+const CONFLICT_MESSAGE = 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
+const WAITS_BEHIND = 'Modification enregistrée sur cet appareil : elle partira après les modifications en attente de cette fiche.';
+const HELD_WITH_CONFLICT =
+  'Modification enregistrée sur cet appareil et jointe au conflit en attente sur cette fiche : choisissez la version à conserver.';
+
+type Outcome = 'envoye' | 'conflit' | 'refuse' | 'horsLigne' | 'revoque';
 
 /**
- * Queued changes in flight at once. The server writes its state file before each answer, and
- * answers to changes posted together share that write; a few stay well within a device's
- * share of the server's connections.
- */
-const CHANGES_IN_FLIGHT = 4;
-
-const recordKey = (change: QueuedChange): string => `${change.table} ${String(change.record?.id ?? change.id ?? '')}`;
-
-/**
- * The queued changes from `start` that can be posted together: at most `CHANGES_IN_FLIGHT`,
- * stopping before a second change of one record, so that every record's changes reach the
- * server in the order they were made.
- */
-function nextBatch(queue: readonly QueuedChange[], start: number): QueuedChange[] {
-  const batch: QueuedChange[] = [];
-  const records = new Set<string>();
-  for (const change of queue.slice(start, start + CHANGES_IN_FLIGHT)) {
-    if (records.has(recordKey(change))) break;
-    records.add(recordKey(change));
-    batch.push(change);
-  }
-  return batch;
-}
-
-/**
- * The collaborator client: a session with the team server, its snapshot and the offline
- * queue. The page draws from `state`; every change of it is announced to subscribers.
+ * The collaborator client: a session with the team server, its snapshot and the device's
+ * queue. Every change is stored before it is posted, so a page that dies mid-request loses
+ * nothing. The page draws from `state`; every change of it is announced to subscribers.
  */
 export class TeamClient {
   private current: ClientState;
   private listeners = new Set<(state: ClientState) => void>();
   private serverTables: SnapshotTables | null = null;
   private etag: string | null = null;
-  private queue: QueuedChange[] = readQueue();
   private replayed = 0;
+  private readonly storage: ClientStorage;
+  private readonly fetcher: Fetcher | undefined;
+  /** Changes this page is posting right now: a queue run started meanwhile leaves them alone. */
+  private readonly inFlight = new Set<string>();
+  private flushing: Promise<void> | null = null;
 
   constructor(
     readonly info: TeamServerInfo,
     private readonly options: ClientOptions,
   ) {
+    this.storage = options.storage ?? new ClientStorage();
+    this.fetcher = options.fetch;
     this.current = {
       token: '',
       compte: null,
       structure: null,
       online: true,
       tables: null,
-      queueLength: this.queue.length,
+      queueLength: 0,
+      refusals: [],
       joinMessage: '',
       revision: info.revision ?? 0,
     };
@@ -121,22 +121,32 @@ export class TeamClient {
     for (const listener of this.listeners) listener(this.current);
   }
 
+  private get author(): string {
+    return authorOf(this.current.compte);
+  }
+
+  private ownQueue(): QueuedChange[] {
+    const author = this.author;
+    return author ? this.storage.readQueue().filter((c) => ownedBy(c, author)) : [];
+  }
+
   /** Start-up: a token kept by this tab reopens its session when the server still accepts it. */
   async start(): Promise<void> {
-    const token = readToken();
+    const token = this.storage.readToken();
     if (!token) return;
-    const answer = await fetchSnapshot(token);
+    const answer = await fetchSnapshot(token, null, this.fetcher);
     if (answer.ok && answer.compte) {
       this.update({ token, compte: answer.compte, structure: answer.structure ?? null });
+      this.sessionOpened();
       this.takeSnapshot(answer.tables, answer.etag ?? null, answer.revision);
       return;
     }
-    forgetToken();
+    this.storage.forgetToken();
     this.update({ joinMessage: answer.erreur ?? '' });
   }
 
   signedIn(answer: SignInAnswer): void {
-    storeToken(answer.token);
+    this.storage.storeToken(answer.token);
     this.etag = null;
     this.update({
       token: answer.token,
@@ -146,13 +156,36 @@ export class TeamClient {
       online: true,
       revision: answer.revision ?? this.current.revision,
     });
+    this.sessionOpened();
+  }
+
+  /** The person's own conflicts and refusals, kept on the device across sessions, come back. */
+  private sessionOpened(): void {
+    const author = this.author;
+    this.options.addConflicts(this.storage.readConflicts().filter((c) => c.auteur === author));
+    this.storageChanged();
+  }
+
+  /** Another tab of this device changed the shared lists: show them as they now are. */
+  otherTabChanged(): void {
+    if (this.author) this.sessionOpened();
+  }
+
+  private storageChanged(): void {
+    const author = this.author;
+    this.update({
+      queueLength: this.ownQueue().length,
+      refusals: author ? this.storage.readRefusals().filter((r) => r.auteur === author) : [],
+    });
+    this.showTables();
   }
 
   private endSession(message: string): void {
-    forgetToken();
+    this.storage.forgetToken();
     this.serverTables = null;
     this.etag = null;
-    this.update({ token: '', compte: null, tables: null, joinMessage: message });
+    this.options.withdrawConflicts?.();
+    this.update({ token: '', compte: null, tables: null, joinMessage: message, queueLength: 0, refusals: [] });
   }
 
   private takeSnapshot(tables: Record<string, unknown> | undefined, etag: string | null, revision?: number): void {
@@ -166,14 +199,9 @@ export class TeamClient {
 
   private showTables(): void {
     if (!this.serverTables) return;
-    this.replayed = this.queue.length;
-    this.update({ tables: replayQueue(this.serverTables, this.queue) });
-  }
-
-  private setQueue(queue: QueuedChange[]): void {
-    this.queue = queue;
-    storeQueue(queue);
-    this.update({ queueLength: queue.length });
+    const queue = this.ownQueue();
+    this.replayed = queue.length;
+    this.update({ tables: replayQueue(this.serverTables, queue) });
   }
 
   async refreshSnapshot(): Promise<void> {
@@ -181,14 +209,14 @@ export class TeamClient {
     if (!token) return;
     const etag = this.options.conditionalRefresh === false || !this.serverTables ? null : this.etag;
     const started = performance.now();
-    const answer = await fetchSnapshot(token, etag);
+    const answer = await fetchSnapshot(token, etag, this.fetcher);
     if (token !== this.current.token) return;
     if (answer.revoque) return this.endSession(answer.erreur || SESSION_ENDED);
     if (!answer.ok) return this.update({ online: false });
     this.update({ online: true });
     if (answer.inchange) {
       // The server's tables are as last applied; only the queue may have moved since.
-      if (this.queue.length > 0 || this.replayed > 0) this.showTables();
+      if (this.ownQueue().length > 0 || this.replayed > 0) this.showTables();
       return;
     }
     if (answer.structure) this.update({ structure: answer.structure });
@@ -199,7 +227,8 @@ export class TeamClient {
 
   async sendRemoteChange(request: RemoteChangeRequest): Promise<RemoteChangeResult> {
     const token = this.current.token;
-    if (!token) return { ok: false, message: 'Session Wi-Fi non active.' };
+    const author = this.author;
+    if (!token || !author) return { ok: false, message: 'Session Wi-Fi non active.' };
     const recordOp = request.record?.op_uuid;
     const change: QueuedChange = {
       op_uuid: typeof recordOp === 'string' && recordOp ? recordOp : randomUuid(),
@@ -209,100 +238,123 @@ export class TeamClient {
       id: request.id,
       base_version: request.base_version,
       cree_le: new Date().toISOString(),
+      auteur: author,
     };
-    const answer = await postChange(change, token, false);
+    const conflicts = this.storage.readConflicts();
+    const stored = this.storage.updateQueue((queue) => enqueue(queue, conflicts, change)).find((c) => c.op_uuid === change.op_uuid)!;
+    if (stored.suite) return this.heldBack(stored, conflicts);
+    this.inFlight.add(change.op_uuid);
+    const answer = await postChange(stored, token, this.fetcher).finally(() => this.inFlight.delete(change.op_uuid));
+    const outcome = this.settleAnswer(stored, answer, token, true);
+    if (token === this.current.token) this.storageChanged();
+    switch (outcome) {
+      case 'revoque':
+        return { ok: false, message: answer.erreur || 'Session révoquée ou expirée par le Propriétaire.' };
+      case 'horsLigne':
+        return { ok: true, horsLigne: true, record: change.record, message: OFFLINE_QUEUED };
+      case 'conflit':
+        return { ok: false, conflit: true, message: CONFLICT_MESSAGE };
+      case 'envoye':
+        void this.refreshSnapshot();
+        return { ok: true, record: answer.record ?? change.record };
+      default:
+        return { ok: false, message: answer.erreur || "Action refusée par l'appareil maître." };
+    }
+  }
+
+  /** A change that waits behind its record's earlier changes or its conflict: kept, shown, sent in turn. */
+  private heldBack(change: QueuedChange, conflicts: readonly StoredConflict[]): RemoteChangeResult {
+    const conflict = conflictOf(conflicts, change);
+    this.storageChanged();
+    if (conflict) {
+      this.options.addConflicts([refreshConflict(this.storage, conflict)]);
+      return { ok: true, record: change.record, message: HELD_WITH_CONFLICT };
+    }
+    void this.flushOfflineQueue();
+    return { ok: true, record: change.record, message: WAITS_BEHIND };
+  }
+
+  /**
+   * Files the server's answer to a posted change. A direct save's refusal is the form's to
+   * show; a queued change's refusal is kept for its author to see.
+   */
+  private settleAnswer(change: QueuedChange, answer: PostResult, token: string, direct: boolean): Outcome {
+    const current = token === this.current.token;
     if (answer.revoque) {
-      const message = answer.erreur || 'Session révoquée ou expirée par le Propriétaire.';
-      this.endSession(message);
-      return { ok: false, message };
+      if (current) this.endSession(answer.erreur || 'Session révoquée ou expirée.');
+      return 'revoque';
     }
     if (answer.horsLigne) {
-      this.update({ online: false });
-      this.setQueue([...this.queue.filter((c) => c.op_uuid !== change.op_uuid), change]);
-      this.showTables();
-      return { ok: true, horsLigne: true, record: change.record, message: OFFLINE_QUEUED };
+      if (current) this.update({ online: false });
+      return 'horsLigne';
     }
-    if (answer.conflit && answer.current && change.record) {
-      this.options.addConflicts([this.conflictOf(change, answer.current)]);
-      return {
-        ok: false,
-        conflit: true,
-        message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
-      };
+    if (answer.conflit) {
+      const conflict = keepConflict(this.storage, change, answer.current, change.auteur ?? this.author);
+      if (conflict.auteur === this.author) this.options.addConflicts([conflict]);
+      return 'conflit';
     }
     if (answer.ok) {
-      this.update({ online: true });
-      void this.refreshSnapshot();
-      return { ok: true, record: answer.record ?? change.record };
+      this.storage.updateQueue((queue) => settle(queue, change, acceptedVersion(change, answer.record)));
+      if (current) this.update({ online: true });
+      return 'envoye';
     }
-    return { ok: false, message: answer.erreur || "Action refusée par l'appareil maître." };
+    this.storage.updateQueue((queue) => settle(queue, change, change.base_version));
+    if (!direct) keepRefusal(this.storage, change, answer.erreur || "Action refusée par l'appareil maître.", change.auteur ?? this.author);
+    return 'refuse';
   }
 
-  private conflictOf(change: QueuedChange, current: JsonObject): SyncConflict {
-    return { id: String(change.record!.id), table: change.table, local: change.record!, distant: current, source: 'wifi' };
+  /** The signed-in person has read their refusals. */
+  dismissRefusals(): void {
+    const author = this.author;
+    this.storage.updateRefusals((list) => list.filter((r) => r.auteur !== author));
+    this.storageChanged();
   }
 
-  async flushOfflineQueue(): Promise<void> {
+  /** Sends the signed-in person's queue; a run asked for while one is under way is that run. */
+  flushOfflineQueue(): Promise<void> {
+    this.flushing ??= this.sendQueue().finally(() => (this.flushing = null));
+    return this.flushing;
+  }
+
+  private async sendQueue(): Promise<void> {
     const token = this.current.token;
-    const queue = [...this.queue];
-    if (!token || queue.length === 0) return;
-    const conflicts: SyncConflict[] = [];
-    let stoppedAt = -1;
-    for (let start = 0; start < queue.length && stoppedAt < 0; ) {
-      const batch = nextBatch(queue, start);
-      const answers = await Promise.all(batch.map((change) => postChange(change, token, false)));
-      if (answers.some((answer) => answer.revoque)) {
-        return this.endSession(answers.find((answer) => answer.revoque)!.erreur || 'Session révoquée ou expirée.');
+    const author = this.author;
+    if (!token || !author) return;
+    for (;;) {
+      const batch = nextBatch(this.storage.readQueue(), this.storage.readConflicts(), author, this.inFlight);
+      if (batch.length === 0) break;
+      for (const change of batch) this.inFlight.add(change.op_uuid);
+      const answers = await Promise.all(batch.map((change) => postChange(change, token, this.fetcher)));
+      for (const change of batch) this.inFlight.delete(change.op_uuid);
+      const outcomes = batch.map((change, i) => this.settleAnswer(change, answers[i]!, token, false));
+      // Signed out meanwhile: what is left waits for its author's next session.
+      if (token !== this.current.token || outcomes.includes('revoque')) return;
+      if (outcomes.includes('horsLigne')) {
+        this.update({ online: false });
+        return this.storageChanged();
       }
-      for (const [i, answer] of answers.entries()) {
-        const change = batch[i]!;
-        if (answer.horsLigne) {
-          this.update({ online: false });
-          stoppedAt = start + i;
-          break;
-        }
-        if (answer.conflit && answer.current && change.record) conflicts.push(this.conflictOf(change, answer.current));
-      }
-      start += batch.length;
     }
-    // Changes made while the queue was being sent stay behind the ones still unsent.
-    const sent = new Set((stoppedAt < 0 ? queue : queue.slice(0, stoppedAt)).map((c) => c.op_uuid));
-    this.setQueue(this.queue.filter((c) => !sent.has(c.op_uuid)));
-    this.options.addConflicts(conflicts);
-    if (stoppedAt < 0) await this.refreshSnapshot();
-    else this.showTables();
+    this.storageChanged();
+    await this.refreshSnapshot();
   }
 
   /** The 4-second work: send what waits, otherwise refresh. */
   periodic(): Promise<void> {
-    return this.queue.length > 0 ? this.flushOfflineQueue() : this.refreshSnapshot();
+    return this.ownQueue().length > 0 ? this.flushOfflineQueue() : this.refreshSnapshot();
   }
 
+  /** The person's choice in a Wi-Fi conflict; with "mine" it is sent at once when the server answers. */
   async resolveConflict(conflict: SyncConflict, choice: 'local' | 'distant'): Promise<void> {
-    const token = this.current.token;
-    if (choice === 'local' && token) {
-      const version = Number(conflict.distant.version_enregistrement);
-      await postChange(
-        {
-          op_uuid: randomUuid(),
-          type: 'upsert',
-          table: conflict.table,
-          record: conflict.local,
-          base_version: Number.isFinite(version) ? version : undefined,
-          cree_le: new Date().toISOString(),
-        },
-        token,
-        true,
-      );
-    }
-    this.setQueue(this.queue.filter((c) => !(c.table === conflict.table && c.record?.id === conflict.id)));
-    await this.refreshSnapshot();
+    const author = this.author;
+    if (!author || !chooseSide(this.storage, conflict.table, conflict.id, author, choice)) return;
+    this.storageChanged();
+    await this.flushOfflineQueue();
   }
 
   /** Sign-out: the token is forgotten first, so nothing can use it while the server is told. */
   async signOut(message: string): Promise<void> {
     const token = this.current.token;
     this.endSession(message);
-    if (token) await signOutRequest(token);
+    if (token) await signOutRequest(token, this.fetcher);
   }
 }

@@ -38,9 +38,20 @@ export function useCollaboratorDevice(conflicts: ConflictQueue, conditionalRefre
       const info = await detectTeamServer();
       if (cancelled) return;
       if (!info.estSecondaire) return setPhase('proprietaire');
-      const client = new TeamClient(info, { addConflicts: (list) => conflicts.add(list), conditionalRefresh });
+      const client = new TeamClient(info, {
+        addConflicts: (list) => conflicts.add(list),
+        withdrawConflicts: () => conflicts.withdraw('wifi'),
+        conditionalRefresh,
+      });
       clientRef.current = client;
-      unsubscribe = client.subscribe(setState);
+      const unsubscribeState = client.subscribe(setState);
+      // Another tab of this device queued, sent or resolved something: show it here too.
+      const onStorage = () => client.otherTabChanged();
+      window.addEventListener('storage', onStorage);
+      unsubscribe = () => {
+        unsubscribeState();
+        window.removeEventListener('storage', onStorage);
+      };
       await client.start();
       if (cancelled) return;
       setState(client.state);

@@ -6,9 +6,9 @@ import type { ConflictChoice, SyncConflict } from './queue';
 export interface ConflictDialogProps {
   /** The waiting conflicts; the dialog shows the first one. */
   conflicts: readonly SyncConflict[];
-  /** Stores the chosen side; the caller then removes the conflict from the front of the queue. */
+  /** Stores the chosen side; the caller then takes the conflict out of the queue. */
   onResolve(conflict: SyncConflict, choice: ConflictChoice): Promise<void>;
-  /** Closes the dialog and forgets every waiting conflict: the local versions stay. */
+  /** Closes the dialog without choosing: every conflict keeps waiting with both versions. */
   onPostpone(): void;
 }
 

@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { ConflictQueue, type SyncConflict } from './queue';
 
-/** One conflict queue for the running page, and its current content. */
-export function useConflictQueue(): { queue: ConflictQueue; conflicts: readonly SyncConflict[] } {
+/** One conflict queue for the running page, its current content and whether the dialog was postponed. */
+export function useConflictQueue(): { queue: ConflictQueue; conflicts: readonly SyncConflict[]; postponed: boolean } {
   const queue = useMemo(() => new ConflictQueue(), []);
-  const [conflicts, setConflicts] = useState<readonly SyncConflict[]>([]);
-  useEffect(() => queue.subscribe(setConflicts), [queue]);
-  return { queue, conflicts };
+  const [view, setView] = useState<{ conflicts: readonly SyncConflict[]; postponed: boolean }>({ conflicts: [], postponed: false });
+  useEffect(() => queue.subscribe((conflicts) => setView({ conflicts, postponed: queue.postponed })), [queue]);
+  return { queue, ...view };
 }
