@@ -10,8 +10,8 @@ import {
   phase,
   type OpenedBackup,
 } from '../../core';
-import { useDialog } from '../../ui';
-import { useShell } from '../../app';
+import { useDialog, useWindowEvent } from '../../ui';
+import { BACK_BACKUP_EVENT, BACKUP_DIALOG_CLASS, useShell } from '../../app';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 
 export type BackupMode = 'exporter' | 'restaurer';
@@ -38,6 +38,10 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
     onClose: () => {
       if (!working) onClose();
     },
+  });
+  // A back request closes the dialog as "Annuler" does; while a step runs it is only consumed.
+  useWindowEvent(BACK_BACKUP_EVENT, () => {
+    if (!working) onClose();
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);
@@ -107,7 +111,7 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
   return (
     <div class="kuvela-modal-bg">
       <form
-        class="kuvela-modal kuvela-backup-dialog"
+        class={`kuvela-modal ${BACKUP_DIALOG_CLASS}`}
         role="dialog"
         aria-modal="true"
         aria-labelledby="titre-sauvegarde"

@@ -28,6 +28,11 @@ export class ConflictQueue {
     this.set(this.items.slice(1));
   }
 
+  /** Puts a newer version of the front conflict in its place, to be decided again. */
+  replaceFront(conflict: SyncConflict): void {
+    if (this.items.length > 0) this.set([conflict, ...this.items.slice(1)]);
+  }
+
   clear(): void {
     if (this.items.length > 0) this.set([]);
   }
