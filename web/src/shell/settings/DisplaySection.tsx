@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import { clearSamples, generateSamples } from '../../core';
-import { chosenFile } from '../../ui';
+import { chosenFile, LiveMessage } from '../../ui';
 import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
@@ -10,7 +10,7 @@ interface DisplaySectionProps extends SectionProps {
   openBackup(mode: BackupMode, file?: File): void;
 }
 
-export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps) {
+export function DisplaySection({ shell, show, openBackup, message, closeMessage }: DisplaySectionProps) {
   const phone = shell.phoneLayout;
   const accountId = shell.account?.id ?? null;
   const unit = phone ? 'dp' : 'px';
@@ -104,6 +104,7 @@ export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps)
           Effacer les exemples
         </button>
       </div>
+      <LiveMessage text={message} testId="message-parametres" onClose={closeMessage} />
     </section>
   );
 }
