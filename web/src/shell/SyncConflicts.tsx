@@ -20,7 +20,7 @@ export function SyncConflicts({ queue, conflicts, device, identifiant, onStored 
       conflicts={conflicts}
       onResolve={async (conflict, choice) => {
         if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
-        else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant))) return;
+        else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant, (newer) => queue.replaceFront(newer)))) return;
         else onStored();
         queue.shift();
       }}
