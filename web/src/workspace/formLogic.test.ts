@@ -45,6 +45,13 @@ describe('new record values', () => {
     });
   });
 
+  it('leaves a new pharmacy item without expiry date, and refuses to save it so', () => {
+    const pharmacy = moduleById('module3')!;
+    const values = computedValues(pharmacy, newRecordValues(pharmacy, undefined));
+    expect(values.date_peremption).toBe('');
+    expect(validateRecord(pharmacy, values).date_peremption).toMatch(/Péremption/);
+  });
+
   it('takes the draft and fills only its empty entries with defaults', () => {
     const draft = { code_soin: 'CON-2026-0042', patient_nom: 'Awa', statut: '', age_patient: 4 };
     const values = newRecordValues(consultations, draft);
