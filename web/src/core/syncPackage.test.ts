@@ -120,6 +120,15 @@ describe('exchange packages', () => {
     expect(await db.getAll('comptes')).toEqual([]);
   });
 
+  it.each([
+    ['only tables', { tables: { [SOINS]: [{ id: 'n1', version_enregistrement: 1 }] } }, { ajoutes: 1, supprimes: 0 }],
+    ['only deletion markers', { tombstones: [{ table: SOINS, id: 'gone', deleted_at: '2026-01-01T00:00:00.000Z', deleted_by: 'u' }] }, { ajoutes: 0, supprimes: 1 }],
+  ])('a package holding %s imports', async (_, pack, counts) => {
+    await writeRecord(SOINS, { id: 'gone', patient_nom: 'À supprimer' }, 'u');
+    expect(await importSyncPackage(JSON.stringify(pack), 'u')).toMatchObject(counts);
+    expect((await readTombstones()).some((t) => t.id === 'gone')).toBe(counts.supprimes === 1);
+  });
+
   it.each([['not JSON', '{"tables":'], ['a list', '[]'], ['no tables nor markers', '{"a":1}'], ['empty', '']])(
     '%s is not a package',
     async (_, text) => {
