@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { clearSamples, generateSamples } from '../../core';
 import { chosenFile, LiveMessage } from '../../ui';
 import { UpdateReminderDot } from '../../updates';
@@ -16,6 +16,8 @@ export function DisplaySection({ shell, show, openBackup, message, closeMessage 
   const unit = phone ? 'dp' : 'px';
   const [prefs, setPrefs] = useState<DisplayPrefs>(() => readDisplayPrefs(phone, accountId));
   const [busy, setBusy] = useState(false);
+  // The window crossed the phone width (or another account signed in): the sliders show that layout's values.
+  useEffect(() => setPrefs(readDisplayPrefs(phone, accountId)), [phone, accountId]);
 
   const apply = (next: Partial<DisplayPrefs>) => setPrefs(applyDisplayPrefs(next, phone, accountId));
   const slide = (key: 'hauteurChampPx' | 'espacementLibellePx') => (e: Event) =>
