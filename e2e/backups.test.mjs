@@ -112,6 +112,7 @@ async function openBackupDialog(h) {
 /** Exports a backup from the open backup dialog; answers the file's text. */
 async function confirmBackup(app, h) {
   await h.type('input-phrase-sauvegarde', PASS);
+  await h.type('input-phrase-sauvegarde-confirmation', PASS);
   await h.click('confirmer-sauvegarde');
   await app.browser.waitUntil(async () => !(await (await h.tid('modal-sauvegarde')).isExisting()), { timeout: 30000 });
   const message = await h.message();

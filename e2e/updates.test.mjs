@@ -191,7 +191,7 @@ describe('signed updates in the desktop window', () => {
     await (await tid('erreur-maj')).waitForExist({ timeout: 60000 });
     assert.equal(
       await (await app.browser.$('[data-testid="erreur-maj"] .kuvela-error')).getText(),
-      'Échec de la mise à jour Windows : Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.',
+      'Échec de la mise à jour : Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.',
     );
     assert.deepEqual(readdirSync(updatesFolder()), []);
     assert.deepEqual(opener.handedOver(), []);

@@ -23,6 +23,12 @@ export const BACK_VIEWER_EVENT = 'kuvela-back-viewer';
 export const BACK_CALENDAR_EVENT = 'kuvela-back-cal';
 export const VIEWER_BACKDROP_CLASS = 'kuvela-doc-viewer-bg';
 export const CALENDAR_POPOVER_CLASS = 'kuvela-cal-popover';
+/** The pass-phrase dialog of backups closes itself on this event (unless it is still working). */
+export const BACK_BACKUP_EVENT = 'kuvela-back-sauvegarde';
+export const BACKUP_DIALOG_CLASS = 'kuvela-backup-dialog';
+/** The conflict dialog puts its conflicts aside on this event, as its "Reporter" button does. */
+export const BACK_CONFLICTS_EVENT = 'kuvela-back-conflits';
+export const CONFLICT_DIALOG_CLASS = 'kuvela-conflict';
 
 /** Raised just before the session locks, while the screens are still shown. */
 export const LOCK_EVENT = 'kuvela-lock';

@@ -2,11 +2,15 @@
 // application's identity, device storage, the screens' contract with the shell and its events.
 export type { ModuleView, RemoteChangeAnswer, RemoteChangeFn, RemoteChangeRequest, ScreenId, ShellApi } from './context';
 export {
+  BACK_BACKUP_EVENT,
   BACK_CALENDAR_EVENT,
+  BACK_CONFLICTS_EVENT,
   BACK_EVENT,
   BACK_MODULE_EVENT,
   BACK_VIEWER_EVENT,
+  BACKUP_DIALOG_CLASS,
   CALENDAR_POPOVER_CLASS,
+  CONFLICT_DIALOG_CLASS,
   dropHeldEdit,
   holdEdit,
   LOCK_EVENT,

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  systemTexts,
   appFolderName,
   bytesToBase64,
   downloadAndLaunchInstaller,
@@ -131,11 +132,11 @@ describe('saveLocalFile and shareFile', () => {
     expect(await saveLocalFile('a.pdf', 'application/pdf', '*')).toEqual({
       ok: false,
       chemin: '',
-      message: "Échec d'enregistrement Windows : Caractère base64 invalide",
+      message: "Échec d'enregistrement : Caractère base64 invalide",
     });
     expect(await shareFile('a.pdf', 'application/pdf', '*')).toEqual({
       ok: false,
-      message: "Échec d'enregistrement Windows : Caractère base64 invalide",
+      message: "Échec d'enregistrement : Caractère base64 invalide",
     });
   });
 
@@ -324,7 +325,7 @@ describe('update wrappers', () => {
       ok: false,
       lancee: false,
       chemin: '',
-      message: 'Échec de la mise à jour Windows : Tâche interrompue : panne',
+      message: 'Échec de la mise à jour : Tâche interrompue : panne',
     });
   });
 });
@@ -392,5 +393,14 @@ describe('Wi-Fi wrappers', () => {
     hostAnswering('{tronqué');
     await expect(pushWifiSnapshot('{}')).rejects.toThrow(SyntaxError);
     expect(await wifiServerStatus()).toEqual(stopped);
+  });
+});
+
+describe('texts naming the desktop system', () => {
+  it.each([
+    ['linux', false],
+    ['windows', true],
+  ] as const)('on %s, "Windows" appears in every message: %s', (system, named) => {
+    for (const text of Object.values(systemTexts(system))) expect(text.includes('Windows')).toBe(named);
   });
 });

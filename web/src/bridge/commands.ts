@@ -2,6 +2,7 @@
 // call time and turns the host's JSON text answer into a plain object.
 
 import { errorText, findDesktopHost } from './host';
+import { SYSTEM_TEXTS } from './system';
 import { regroupedPieces } from './textPieces';
 
 export interface ManifestAnswer {
@@ -48,8 +49,7 @@ export interface PullResult {
 
 export const DEFAULT_WIFI_PORT = 47820;
 
-const INSTALLER_LAUNCHED =
-  "Programme d'installation Windows vérifié et lancé. Vos données locales restent intactes.";
+const INSTALLER_LAUNCHED = SYSTEM_TEXTS.installerLaunched;
 
 export function defaultWifiStatus(urlBase = ''): WifiStatus {
   return { actif: false, ip: '127.0.0.1', port: DEFAULT_WIFI_PORT, url_base: urlBase, sessions: [], revision: 0 };
@@ -97,7 +97,7 @@ export async function downloadAndLaunchInstaller(request: InstallerRequest): Pro
     const message = textOrEmpty(parsed.message) || (ok ? INSTALLER_LAUNCHED : '');
     return { ok, lancee: ok, chemin: textOrEmpty(parsed.path), message };
   } catch (error) {
-    return { ok: false, lancee: false, chemin: '', message: `Échec de la mise à jour Windows : ${errorText(error)}` };
+    return { ok: false, lancee: false, chemin: '', message: SYSTEM_TEXTS.updateFailed + errorText(error) };
   }
 }
 

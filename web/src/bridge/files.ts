@@ -2,6 +2,7 @@
 // when there is one, else with what a browser can do.
 
 import { appFolderName } from './encoding';
+import { SYSTEM_TEXTS } from './system';
 import { errorText, findDesktopHost, type DesktopHost } from './host';
 
 export interface SaveResult {
@@ -36,7 +37,7 @@ export const PIECE_THRESHOLD = 4 * 1024 * 1024;
 /** A multiple of 4: each slice of one Base64 text decodes on its own. */
 export const PIECE_CHARS = 4 * 1024 * 1024;
 
-const SAVE_FAILED = "Échec d'enregistrement Windows : ";
+const SAVE_FAILED = SYSTEM_TEXTS.saveFailed;
 
 function savedAt(answer: unknown): SaveResult {
   const chemin = typeof answer === 'string' ? answer : String(answer ?? '');

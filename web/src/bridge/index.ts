@@ -18,6 +18,7 @@ export {
 } from './files';
 export type { OperationResult, SaveProgress, SaveResult, WhatsAppResult } from './files';
 export { saveBytesInPieces } from './pieceUpload';
+export { DESKTOP_SYSTEM, SYSTEM_TEXTS, systemTexts, type DesktopSystem } from './system';
 export {
   DEFAULT_WIFI_PORT,
   defaultWifiStatus,

@@ -126,7 +126,7 @@ describe('saveLocalFileInPieces', () => {
       const host = installHost();
       host.failOn = failing;
       const result = await saveLocalFileInPieces('p.json', 'application/json', ['QUJD', 'REVG']);
-      expect(result).toEqual({ ok: false, chemin: '', message: "Échec d'enregistrement Windows : Disque plein" });
+      expect(result).toEqual({ ok: false, chemin: '', message: "Échec d'enregistrement : Disque plein" });
       expect(host.calls.at(-1)).toBe('enregistrement_abandonner');
       expect(host.open.size).toBe(0);
       expect(host.files.size).toBe(0);
@@ -140,7 +140,7 @@ describe('saveLocalFileInPieces', () => {
       throw new Error('Lecture impossible');
     })();
     const result = await saveLocalFileInPieces('p.json', 'application/json', pieces);
-    expect(result.message).toBe("Échec d'enregistrement Windows : Lecture impossible");
+    expect(result.message).toBe("Échec d'enregistrement : Lecture impossible");
     expect(host.open.size).toBe(0);
     expect(host.files.size).toBe(0);
   });
@@ -167,7 +167,7 @@ describe('saveBytesInPieces', () => {
       upload(host)(address.replace(/\/0$/, '/1'), init),
     );
     const result = await saveBytesInPieces('s.json', 'application/json', [new Uint8Array([1, 2])]);
-    expect(result).toEqual({ ok: false, chemin: '', message: "Échec d'enregistrement Windows : Morceau 1 reçu à la place du morceau 0" });
+    expect(result).toEqual({ ok: false, chemin: '', message: "Échec d'enregistrement : Morceau 1 reçu à la place du morceau 0" });
     expect(host.calls.at(-1)).toBe('enregistrement_abandonner');
     expect(host.open.size).toBe(0);
     expect(host.files.size).toBe(0);

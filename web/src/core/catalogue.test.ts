@@ -84,7 +84,7 @@ describe('catalogue', () => {
     // 23:41 UTC on New Year's Eve is already the new year in the centre's zone (UTC+1).
     expect(generateReference('CAI', new Date('2026-12-31T23:41:05.937Z'))).toBe('CAI-2027-5937');
     expect(moduleById('module5')!.champs[0]!.auto!()).toMatch(/^CAI-\d{4}-\d{4}$/);
-    expect(moduleById('module3')!.champs[1]!.auto!()).toMatch(/^\d{2}\/\d{2}\/\d{4}$/);
+    expect(moduleById('module2')!.champs[1]!.auto!()).toMatch(/^\d{2}\/\d{2}\/\d{4}$/);
   });
 
   it('looks fields up by key', () => {

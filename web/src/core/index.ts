@@ -68,7 +68,7 @@ export {
   type RestoreResult,
 } from './store';
 export { MAX_TOMBSTONES, TOMBSTONES_KEY, type Tombstone } from './tombstones';
-export { countModuleRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
+export { countModuleRecords, countPracticeRecords, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
 export { exportBackupPieces, openBackupAside, type OpenedBackup, type PieceProgress } from './backupWork';
 export { isPracticeRecord, withoutPracticeRecords } from './practice';
 export {
@@ -96,6 +96,7 @@ export {
   resolvePackageConflict,
   syncPackageFileName,
   type ImportResult,
+  type PackageResolution,
   type SyncPackage,
 } from './syncPackage';
 export { exportPackage, importPackageFile, type PackageExport } from './syncPackageWork';

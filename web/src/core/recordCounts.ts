@@ -87,3 +87,18 @@ export async function countModuleRecords(): Promise<TableCounts> {
     return counts;
   }));
 }
+
+/**
+ * Practice records per module table: every stored record less the kept operational
+ * count, both read in one transaction so that no write falls between them.
+ */
+export async function countPracticeRecords(): Promise<TableCounts> {
+  await countModuleRecords();
+  const db = await getDatabase();
+  const tx = db.transaction([...MODULE_TABLES, META_STORE], 'readonly');
+  const row = (await tx.objectStore(META_STORE).get(RECORD_COUNTS_KEY)) as { valeur?: unknown } | undefined;
+  const operational = countsFrom(row?.valeur) ?? {};
+  const counts: TableCounts = {};
+  for (const table of MODULE_TABLES) counts[table] = Math.max(0, (await tx.objectStore(table).count()) - (operational[table] ?? 0));
+  return counts;
+}

@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MODULES } from './catalogue';
 import { getDatabase } from './db';
 import { countModuleRecords } from './recordCounts';
@@ -13,6 +13,7 @@ const SOINS = MODULES[0]!.table;
 const AUTRE = MODULES[1]!.table;
 
 beforeEach(resetDatabase);
+afterEach(() => vi.restoreAllMocks());
 
 const rec = (fields: { [k: string]: unknown }): SyncRecord => ({ id: 'a', ...fields });
 
@@ -36,6 +37,12 @@ describe('mergeIncomingTable', () => {
     if (expected === 'conflits') {
       expect(result.conflits[0]).toEqual({ table: SOINS, id: 'a', local, distant: incoming, source: 'paquet' });
     }
+  });
+
+  it('ignores a record whose version is missing on the local side only', () => {
+    const unversioned = rec({ nom: 'Mbemba' });
+    const result = mergeIncomingTable([unversioned], [rec({ version_enregistrement: 4, nom: 'Autre' })], SOINS);
+    expect(result).toEqual({ ajoutes: [], remplaces: [], conflits: [] });
   });
 
   it('two missing versions count as equal', () => {
@@ -113,6 +120,15 @@ describe('exchange packages', () => {
     expect(await db.getAll('comptes')).toEqual([]);
   });
 
+  it.each([
+    ['only tables', { tables: { [SOINS]: [{ id: 'n1', version_enregistrement: 1 }] } }, { ajoutes: 1, supprimes: 0 }],
+    ['only deletion markers', { tombstones: [{ table: SOINS, id: 'gone', deleted_at: '2026-01-01T00:00:00.000Z', deleted_by: 'u' }] }, { ajoutes: 0, supprimes: 1 }],
+  ])('a package holding %s imports', async (_, pack, counts) => {
+    await writeRecord(SOINS, { id: 'gone', patient_nom: 'À supprimer' }, 'u');
+    expect(await importSyncPackage(JSON.stringify(pack), 'u')).toMatchObject(counts);
+    expect((await readTombstones()).some((t) => t.id === 'gone')).toBe(counts.supprimes === 1);
+  });
+
   it.each([['not JSON', '{"tables":'], ['a list', '[]'], ['no tables nor markers', '{"a":1}'], ['empty', '']])(
     '%s is not a package',
     async (_, text) => {
@@ -120,14 +136,60 @@ describe('exchange packages', () => {
     },
   );
 
+  it('keeps the conflicts found and journals what it stored when a module fails part-way', async () => {
+    const local = await writeRecord(SOINS, { patient_nom: 'Local' }, 'u');
+    const put = IDBObjectStore.prototype.put;
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+      if ((value as { id?: unknown }).id === 'boom') throw new DOMException('Disque plein', 'QuotaExceededError');
+      return put.call(this, value, key);
+    });
+    const pack = {
+      tables: { [SOINS]: [{ ...local, patient_nom: 'Distant' }, { id: 'n1', version_enregistrement: 1 }], [AUTRE]: [{ id: 'boom', version_enregistrement: 1 }] },
+      tombstones: [],
+    };
+    const result = (await importSyncPackage(JSON.stringify(pack), 'chef'))!;
+    expect(result).toMatchObject({ ajoutes: 1, echec: true });
+    expect(result.conflits.map((c) => c.id)).toEqual([local.id]);
+    expect((await journalEntries()).at(-1)).toMatchObject({ action: 'IMPORT_PAQUET_SYNC', details: 'ajoutes=1;remplaces=0;supprimes=0;conflits=1;ignores=0;echec=1' });
+  });
+
+  describe('resolving from the record as it stands', () => {
+    async function conflictOn(patient: string) {
+      const local = await writeRecord(SOINS, { patient_nom: patient }, 'u');
+      return { table: SOINS, id: local.id, local, distant: { ...local, patient_nom: 'Distant' }, source: 'paquet' } as SyncConflict;
+    }
+    const stored = async (id: string) => (await (await getDatabase()).get(SOINS, id)) as Record | undefined;
+
+    it('shows the conflict again, writing nothing, when the record was edited since the import', async () => {
+      const conflict = await conflictOn('Local');
+      const edited = await writeRecord(SOINS, { ...conflict.local, op_uuid: '', patient_nom: 'Modifié depuis' }, 'u');
+      const before = (await journalEntries()).length;
+      const resolution = await resolvePackageConflict(conflict, 'local', 'chef');
+      expect(resolution).toEqual({ outcome: 'modifie', conflict: { ...conflict, local: edited } });
+      expect(await stored(conflict.id)).toEqual(edited);
+      expect((await journalEntries()).length).toBe(before);
+    });
+
+    it.each([
+      ['local', undefined, 0],
+      ['distant', 'Distant', 1],
+    ] as const)('with the record deleted since, keeping %s leaves %s stored and the count right', async (choice, nom, count) => {
+      const conflict = await conflictOn('Local');
+      await deleteRecords(SOINS, [conflict.id], 'u');
+      expect(await resolvePackageConflict(conflict, choice, 'chef')).toMatchObject({ outcome: 'resolu' });
+      expect((await stored(conflict.id))?.patient_nom).toBe(nom);
+      expect((await countModuleRecords())[SOINS]).toBe(count);
+    });
+  });
+
   it.each([
     ['local', 'CONFLIT_RESOLU_LOCAL', 'Local', 'version locale conservée'],
     ['distant', 'CONFLIT_RESOLU_DISTANT', 'Distant', 'version distante appliquée'],
   ] as const)('resolving with %s stores above both versions and journals it', async (choice, action, nom, shown) => {
     const local = await writeRecord(SOINS, { patient_nom: 'Local' }, 'u');
     const conflict: SyncConflict = { table: SOINS, id: local.id, local, distant: { ...local, patient_nom: 'Distant' }, source: 'paquet' };
-    const { message } = await resolvePackageConflict(conflict, choice, 'chef');
-    expect(message).toBe(`Conflit résolu sur ${local.id.slice(0, 10)} (${shown}).`);
+    const resolution = await resolvePackageConflict(conflict, choice, 'chef');
+    expect(resolution.outcome === 'resolu' && resolution.message).toBe(`Conflit résolu sur ${local.id.slice(0, 10)} (${shown}).`);
     const stored = (await (await getDatabase()).get(SOINS, local.id)) as Record;
     expect([stored.patient_nom, stored.version_enregistrement]).toEqual([nom, 2]);
     expect(stored.op_uuid).not.toBe(local.op_uuid);

@@ -3,7 +3,7 @@ import { randomUuid } from './crypto';
 import { inTransaction, JOURNAL_STORE, META_STORE, readAllRecordsIn, readModuleTables } from './db';
 import { appendAuditEntry } from './journal';
 import { phase, phaseSync } from './phases';
-import { countedAmong, readCountsIn, setCountsIn } from './recordCounts';
+import { adjustCountIn, countedAmong, isCounted, readCountsIn, setCountsIn } from './recordCounts';
 import { applyTombstones, putInBatches, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
@@ -40,6 +40,8 @@ export interface ImportResult {
   conflits: SyncConflict[];
   /** Entries that cannot be records (no text id, not an object): left out. */
   ignores: number;
+  /** A step failed: what came before it stays stored, the rest of the package was not read. */
+  echec?: true;
 }
 
 function isIncomingRecord(value: unknown): value is SyncRecord {
@@ -91,26 +93,31 @@ function storedAfter(local: readonly SyncRecord[], stored: readonly SyncRecord[]
 
 /**
  * Applies a package's deletion markers, then merges its records module by module.
- * Not atomic on purpose: what one step stored stays stored when a later one fails.
- * Returns null when the text is not a package.
+ * Not atomic on purpose: what one step stored stays stored when a later one fails,
+ * and the result then still carries the conflicts found and the journal says what was
+ * stored (`echec` set). Returns null when the text is not a package.
  */
 export async function importSyncPackage(text: string, user: string): Promise<ImportResult | null> {
   const members = packageMembers(text);
   if (!members) return null;
   const result: ImportResult = { ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [], ignores: 0 };
-  if (members.tombstones.length > 0) result.supprimes = await phase('tombstones', () => applyTombstones(members.tombstones, user));
-  for (const module of MODULES) {
-    const list = members.tables[module.table];
-    if (!Array.isArray(list)) continue;
-    const records = list.filter(isIncomingRecord);
-    result.ignores += list.length - records.length;
-    const merged = await phase('module transaction', () => mergeModule(module.table, records));
-    result.ajoutes += merged.ajoutes;
-    result.remplaces += merged.remplaces;
-    result.conflits.push(...merged.conflits);
+  try {
+    if (members.tombstones.length > 0) result.supprimes = await phase('tombstones', () => applyTombstones(members.tombstones, user));
+    for (const module of MODULES) {
+      const list = members.tables[module.table];
+      if (!Array.isArray(list)) continue;
+      const records = list.filter(isIncomingRecord);
+      result.ignores += list.length - records.length;
+      const merged = await phase('module transaction', () => mergeModule(module.table, records));
+      result.ajoutes += merged.ajoutes;
+      result.remplaces += merged.remplaces;
+      result.conflits.push(...merged.conflits);
+    }
+  } catch {
+    result.echec = true;
   }
   const details = `ajoutes=${result.ajoutes};remplaces=${result.remplaces};supprimes=${result.supprimes};conflits=${result.conflits.length};ignores=${result.ignores}`;
-  await phase('journal', () => appendAuditEntry(user, 'IMPORT_PAQUET_SYNC', 'sync_locale', details));
+  await phase('journal', () => appendAuditEntry(user, 'IMPORT_PAQUET_SYNC', 'sync_locale', result.echec ? `${details};echec=1` : details));
   return result;
 }
 
@@ -123,29 +130,52 @@ export function exportMessage(tombstones: number, serviceMessage: string): strin
   return `Paquet de synchronisation exporté (incluant ${tombstones} suppression(s)). ${serviceMessage}`;
 }
 
+export type PackageResolution =
+  | { outcome: 'resolu'; version: number; message: string }
+  /** The local record changed since the import: the conflict again, with the record as it now stands. */
+  | { outcome: 'modifie'; conflict: SyncConflict };
+
+/** The local record is still the one the conflict showed (a write always renews the operation id). */
+function sameRevision(current: { [cle: string]: unknown }, shown: { [cle: string]: unknown }): boolean {
+  return current.op_uuid === shown.op_uuid && current.version_enregistrement === shown.version_enregistrement;
+}
+
 /**
- * Keeps one side of a package conflict on the main device: stored above both versions
- * with a fresh operation id, and journaled in the same transaction.
+ * Keeps one side of a package conflict on the main device, from the record as it stands
+ * when the choice is made: stored above both versions with a fresh operation id, and
+ * journaled in the same transaction. A record changed since the import is not written
+ * over: the conflict comes back with it. A record deleted since stays deleted when the
+ * local side is kept.
  */
 export async function resolvePackageConflict(
   conflict: SyncConflict,
   choice: 'local' | 'distant',
   user: string,
   now = new Date(),
-): Promise<{ version: number; message: string }> {
+): Promise<PackageResolution> {
   const version = resolvedVersion(conflict);
-  const kept = {
-    ...(choice === 'local' ? conflict.local : conflict.distant),
-    id: conflict.id,
-    version_enregistrement: version,
-    op_uuid: randomUuid(),
-    modifie_le: now.toISOString(),
-  };
   const action = choice === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT';
-  await inTransaction([conflict.table, JOURNAL_STORE], async (tx) => {
-    await tx.objectStore(conflict.table).put(kept);
-    await appendAuditEntry(user, action, `${conflict.table}:${conflict.id}`, `version=${version}`, tx);
+  const changed = await inTransaction([conflict.table, JOURNAL_STORE, META_STORE], async (tx) => {
+    const store = tx.objectStore(conflict.table);
+    const current = (await store.get(conflict.id)) as SyncRecord | undefined;
+    if (current && !sameRevision(current, conflict.local)) return current;
+    const keepDeletion = !current && choice === 'local';
+    if (!keepDeletion) {
+      const kept = {
+        ...(choice === 'local' ? conflict.local : conflict.distant),
+        id: conflict.id,
+        version_enregistrement: version,
+        op_uuid: randomUuid(),
+        modifie_le: now.toISOString(),
+      };
+      await store.put(kept);
+      await adjustCountIn(tx, await readCountsIn(tx), conflict.table, Number(isCounted(kept)) - Number(isCounted(current)));
+    }
+    const details = keepDeletion ? `version=${version};suppression_conservee=1` : `version=${version}`;
+    await appendAuditEntry(user, action, `${conflict.table}:${conflict.id}`, details, tx);
+    return null;
   });
+  if (changed) return { outcome: 'modifie', conflict: { ...conflict, local: changed } };
   const shown = choice === 'local' ? 'version locale conservée' : 'version distante appliquée';
-  return { version, message: `Conflit résolu sur ${conflict.id.slice(0, 10)} (${shown}).` };
+  return { outcome: 'resolu', version, message: `Conflit résolu sur ${conflict.id.slice(0, 10)} (${shown}).` };
 }

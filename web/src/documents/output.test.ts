@@ -68,7 +68,7 @@ describe('savePdf', () => {
       throw new Error('plus de place sur le disque');
     });
     const result = await savePdf(sheet, 'x');
-    expect(result).toMatchObject({ ok: false, message: "Échec d'enregistrement Windows : plus de place sur le disque" });
+    expect(result).toMatchObject({ ok: false, message: "Échec d'enregistrement : plus de place sur le disque" });
   });
 });
 

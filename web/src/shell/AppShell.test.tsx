@@ -194,6 +194,49 @@ describe('navigation in the main layout', () => {
     fireEvent.click(screen.getByTestId('nav-apropos'));
     fireEvent.click(await screen.findByTestId('nav-journal'));
     await waitFor(() => expect(rows()).toBe(2));
+    // Chosen again while it is shown, it loads its latest entries again.
+    await appendAuditEntry('chef', 'CREATION', 'consultations_soins:r2', '');
+    fireEvent.click(screen.getByTestId('nav-journal'));
+    await waitFor(() => expect(rows()).toBe(3));
+  });
+
+  it('closes the backup dialog, then puts the waiting conflicts aside, before leaving the screen', async () => {
+    await ownerSignedIn();
+    const local = await writeRecord('consultations_soins', { patient_nom: 'Local' }, 'chef');
+    render(<AppShell />);
+    fireEvent.click(await screen.findByTestId('bouton-parametres'));
+    fireEvent.click(await screen.findByTestId('btn-exporter-sauvegarde'));
+    await screen.findByTestId('modal-sauvegarde');
+    back();
+    await waitFor(() => expect(shown('modal-sauvegarde')).toBe(false));
+    expect(shown('ecran-parametres')).toBe(true);
+
+    fireEvent.click(screen.getByTestId('nav-equipe'));
+    const pack = JSON.stringify({ tables: { consultations_soins: [{ ...local, patient_nom: 'Distant' }] }, tombstones: [] });
+    fireEvent.change(await screen.findByTestId('input-importer-paquet-sync'), {
+      target: { files: [new File([pack], 'sync-csc-1.json', { type: 'application/json' })] },
+    });
+    await screen.findByTestId('modal-conflits-sync');
+    back();
+    await waitFor(() => expect(shown('modal-conflits-sync')).toBe(false));
+    expect(shown('ecran-equipe')).toBe(true);
+  });
+
+  it('shows a package conflict again with the newer local version when the record changed since the import', async () => {
+    await ownerSignedIn();
+    const local = await writeRecord('consultations_soins', { patient_nom: 'Local' }, 'chef');
+    render(<AppShell />);
+    fireEvent.click(await screen.findByTestId('nav-equipe'));
+    const pack = JSON.stringify({ tables: { consultations_soins: [{ ...local, patient_nom: 'Distant' }] }, tombstones: [] });
+    fireEvent.change(await screen.findByTestId('input-importer-paquet-sync'), {
+      target: { files: [new File([pack], 'sync-csc-1.json', { type: 'application/json' })] },
+    });
+    const dialog = await screen.findByTestId('modal-conflits-sync');
+    const edited = await writeRecord('consultations_soins', { ...local, op_uuid: '', patient_nom: 'Modifié depuis' }, 'chef');
+    fireEvent.click(screen.getByTestId('conflit-garder-local'));
+    await waitFor(() => expect(dialog.textContent).toContain('Ma version locale (v2)'));
+    expect(dialog.textContent).toContain('Modifié depuis');
+    expect((await readRecords('consultations_soins'))[0]).toEqual(edited);
   });
 
   it('gives another account neither the held move nor the screens it may not open after a lock', async () => {

@@ -26,11 +26,13 @@ interface ScreenHostProps {
   screen: ScreenId;
   moduleId: string;
   cameBack: boolean;
+  /** Changes at every opening from a menu: the journal then loads its latest entries again. */
+  openings: number;
   /** The team's state and operations: absent on a collaborator's device. */
   team?: TeamBindings;
 }
 
-export function ScreenHost({ screen, moduleId, cameBack, team }: ScreenHostProps) {
+export function ScreenHost({ screen, moduleId, cameBack, openings, team }: ScreenHostProps) {
   const shell = useShell();
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') {
@@ -43,7 +45,7 @@ export function ScreenHost({ screen, moduleId, cameBack, team }: ScreenHostProps
       />
     );
   }
-  if (screen === 'journal') return <JournalScreen cameBack={cameBack} />;
+  if (screen === 'journal') return <JournalScreen key={openings} cameBack={cameBack} />;
   if (screen === 'formation') return <TrainingPlace />;
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;

@@ -31,7 +31,7 @@ export function SyncConflicts({ queue, conflicts, postponed, device, identifiant
       conflicts={conflicts}
       onResolve={async (conflict, choice) => {
         if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
-        else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant))) return;
+        else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant, (newer) => queue.replaceFront(newer)))) return;
         else onStored();
         queue.remove(conflict);
       }}

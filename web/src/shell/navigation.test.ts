@@ -76,6 +76,8 @@ describe('screen permissions', () => {
     ['parametres', 'proprietaire', true, false],
     ['equipe', 'proprietaire', true, false],
     ['aide', 'lecteur', true, true],
+    ['mises_a_jour', 'proprietaire', true, false],
+    ['mises_a_jour', 'lecteur', false, true],
   ] as const)('%s for %s (collaborator %s) → %s', (screen, role, collab, allowed) => {
     expect(screenAllowed(screen, permissionsOf(role), collab)).toBe(allowed);
   });

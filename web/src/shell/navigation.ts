@@ -66,6 +66,8 @@ export function screenAllowed(target: ScreenId, permissions: RolePermissions, co
       return !collaborator && permissions.peutVoirAudit;
     case 'parametres':
       return !collaborator && permissions.peutGererParametres;
+    case 'mises_a_jour':
+      return !collaborator;
     default:
       return true;
   }

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { MODULES, type RolePermissions } from '../core';
-import { BACK_EVENT, type ModuleView } from '../app';
+import { BACK_BACKUP_EVENT, BACK_CONFLICTS_EVENT, BACK_EVENT, BACKUP_DIALOG_CLASS, CONFLICT_DIALOG_CLASS, type ModuleView } from '../app';
 import { placeOf, popPlace, pushPlace, runBackChain, screenAllowed, type NavHistory } from './navigation';
 import type { ScreenId } from './screenMap';
 
@@ -17,6 +17,8 @@ export interface NavState {
   history: NavHistory;
   /** The current screen was reached by a back request, not opened from a menu. */
   cameBack: boolean;
+  /** Grows at every opening from a menu, also of the screen already shown, which then loads afresh. */
+  openings: number;
 }
 
 function startState(): NavState {
@@ -31,6 +33,7 @@ function startState(): NavState {
     plusDrawer: false,
     history: [],
     cameBack: false,
+    openings: 0,
   };
 }
 
@@ -106,6 +109,7 @@ export function useNavigation(options: NavigationOptions) {
           view: 'liste',
           screen: target,
           cameBack: false,
+          openings: s.openings + 1,
           modulesDrawer: false,
           plusDrawer: false,
         }));
@@ -177,18 +181,20 @@ export function useNavigation(options: NavigationOptions) {
 
   const handleBack = useCallback(() => {
     const s = navRef.current;
+    const hasElementWithClass = (c: string) => document.getElementsByClassName(c).length > 0;
+    const dispatch = (name: string) => !window.dispatchEvent(new Event(name, { cancelable: true }));
     runBackChain({
       shellPreviewOpen: false,
       unsavedDialogOpen: s.pending !== null,
-      passphraseDialogOpen: false,
-      conflictsPending: false,
+      passphraseDialogOpen: hasElementWithClass(BACKUP_DIALOG_CLASS),
+      conflictsPending: hasElementWithClass(CONFLICT_DIALOG_CLASS),
       drawerOpen: s.modulesDrawer || s.plusDrawer,
-      hasElementWithClass: (c) => document.getElementsByClassName(c).length > 0,
-      dispatch: (name) => !window.dispatchEvent(new Event(name, { cancelable: true })),
+      hasElementWithClass,
+      dispatch,
       closeShellPreview: () => undefined,
       cancelPendingNavigation: continueEditing,
-      closePassphraseDialog: () => undefined,
-      dropConflicts: () => undefined,
+      closePassphraseDialog: () => dispatch(BACK_BACKUP_EVENT),
+      dropConflicts: () => dispatch(BACK_CONFLICTS_EVENT),
       closeDrawers,
       goBackInHistory,
     });

@@ -1,7 +1,7 @@
 // One module of the training screen: its practice count, best mark and the ways forward.
 
 import type { ModuleSchema } from '../core';
-import { Icon } from '../ui';
+import { Icon, LiveMessage } from '../ui';
 import { isPassed, type TrainingResult } from './results';
 
 export interface ModuleCardActions {
@@ -17,10 +17,15 @@ function badge(note: number | undefined): { text: string; tone: string } {
   return isPassed(note) ? { text: 'Réussi', tone: 'reussi' } : { text: 'À reprendre', tone: 'reprendre' };
 }
 
-export function ModuleCard({ module, result, practiceCount, actions }: {
+export function ModuleCard({ module, result, practiceCount, ready, message, onCloseMessage, actions }: {
   module: ModuleSchema;
   result: TrainingResult | undefined;
   practiceCount: number;
+  /** The stored results are loaded: the evaluation may be taken. */
+  ready: boolean;
+  /** The outcome of this module's last evaluation, shown on its card. */
+  message: string;
+  onCloseMessage(): void;
   actions: ModuleCardActions;
 }) {
   const note = result?.note;
@@ -40,11 +45,12 @@ export function ModuleCard({ module, result, practiceCount, actions }: {
         Exercice guidé sur « {module.objetCentral} » · Fiches d'entraînement créées : {practiceCount} · Note :{' '}
         <span data-testid={`note-formation-${module.id}`}>{note === undefined ? 'À évaluer' : `${note}/20`}</span>
       </p>
+      <LiveMessage text={message} testId="message-formation" onClose={onCloseMessage} />
       <div class="kuvela-actions kuvela-training-actions">
         <button type="button" class="kuvela-btn kuvela-btn-gold" data-testid={`entrainer-${module.id}`} onClick={actions.practise}>
           S'entraîner en mode formation
         </button>
-        <button type="button" class="kuvela-btn kuvela-btn-primary" data-testid={`evaluer-${module.id}`} onClick={actions.evaluate}>
+        <button type="button" class="kuvela-btn kuvela-btn-primary" data-testid={`evaluer-${module.id}`} disabled={!ready} onClick={actions.evaluate}>
           Passer l'évaluation (/20)
         </button>
         <button type="button" class="kuvela-btn" data-testid={`sujet-pdf-${module.id}`} onClick={actions.subject}>

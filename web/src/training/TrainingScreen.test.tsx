@@ -5,7 +5,7 @@ import { MODULES, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { defaultProfile } from '../app';
 import { quizQuestions } from './quiz';
-import { readLearnerResults, resultAfterAttempt, storeResult } from './results';
+import { readLearnerResults, recordAttempt } from './results';
 import { TrainingScreen } from './TrainingScreen';
 
 const LEARNER = 'Awa Loemba';
@@ -25,13 +25,20 @@ function answer(rightCount: number, skip?: string) {
   fireEvent.click(screen.getByTestId('soumettre-quiz-formation'));
 }
 
+/** Opens the module's evaluation once the screen offers it (its results are read). */
+async function evaluate() {
+  const button = (await screen.findByTestId(`evaluer-${M.id}`)) as HTMLButtonElement;
+  await waitFor(() => expect(button.disabled).toBe(false));
+  fireEvent.click(button);
+}
+
 beforeEach(resetDatabase);
 afterEach(cleanup);
 
 describe('training screen', () => {
   it('refuses an incomplete evaluation and stores nothing', async () => {
     show();
-    fireEvent.click(await screen.findByTestId(`evaluer-${M.id}`));
+    await evaluate();
     answer(5, 'q4');
     expect((await screen.findByTestId('erreur-quiz-formation')).textContent).toBe(
       "Répondez à l'ensemble des 5 questions avant de valider votre évaluation.",
@@ -41,7 +48,7 @@ describe('training screen', () => {
 
   it('marks a failed then a passed attempt, unlocking the key and the certificate', async () => {
     show();
-    fireEvent.click(await screen.findByTestId(`evaluer-${M.id}`));
+    await evaluate();
     answer(3);
     await waitFor(() =>
       expect(screen.getByTestId('message-formation').textContent).toContain(
@@ -52,7 +59,7 @@ describe('training screen', () => {
     expect(screen.queryByTestId(`certificat-${M.id}`)).toBeNull();
     expect(screen.queryByTestId('quiz-formation')).toBeNull();
 
-    fireEvent.click(screen.getByTestId(`evaluer-${M.id}`));
+    await evaluate();
     answer(4);
     await waitFor(() =>
       expect(screen.getByTestId('message-formation').textContent).toContain(
@@ -66,6 +73,23 @@ describe('training screen', () => {
     expect((await readLearnerResults(LEARNER)).get(M.id)).toMatchObject({ note: 16, etat: 'reussi' });
   });
 
+  it('offers the evaluation only once the stored results are read', async () => {
+    show();
+    expect((screen.getByTestId(`evaluer-${M.id}`) as HTMLButtonElement).disabled).toBe(true);
+    await evaluate();
+    expect(screen.getByTestId('quiz-formation')).toBeTruthy();
+  });
+
+  it('never lets a failed attempt erase a pass stored after the screen read its results', async () => {
+    show();
+    await evaluate();
+    const pass = await recordAttempt(LEARNER, M.id, 20);
+    answer(1);
+    await waitFor(() => expect(screen.getByTestId('message-formation').textContent).toContain('Note obtenue : 4/20'));
+    expect((await readLearnerResults(LEARNER)).get(M.id)).toEqual(pass);
+    expect(screen.getByTestId(`note-formation-${M.id}`).textContent).toBe('20/20');
+  });
+
   it('counts practice records per module and asks the shell to practise', async () => {
     await writeRecord(M.table, { patient_nom: 'Exercice' }, 'chef', true);
     await writeRecord(M.table, { patient_nom: 'Vrai patient' }, 'chef');
@@ -76,14 +100,14 @@ describe('training screen', () => {
   });
 
   it('offers the diploma only once every module is passed', async () => {
-    for (const m of MODULES.slice(1)) await storeResult(resultAfterAttempt(undefined, LEARNER, m.id, 20));
-    await storeResult(resultAfterAttempt(undefined, LEARNER, M.id, 12));
+    for (const m of MODULES.slice(1)) await recordAttempt(LEARNER, m.id, 20);
+    await recordAttempt(LEARNER, M.id, 12);
     show();
     await screen.findByText('4 module(s) réussi(s) sur 5');
     expect(screen.queryByTestId('ouvrir-diplome-officiel')).toBeNull();
     cleanup();
 
-    await storeResult(resultAfterAttempt(undefined, LEARNER, M.id, 16));
+    await recordAttempt(LEARNER, M.id, 16);
     show();
     expect(await screen.findByTestId('ouvrir-diplome-officiel')).toBeTruthy();
   });

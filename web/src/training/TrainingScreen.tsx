@@ -2,7 +2,7 @@
 // of a passed module and the diploma once every module is passed.
 
 import { useEffect, useState } from 'preact/hooks';
-import { readRecords, todayFr, type ModuleSchema } from '../core';
+import { countPracticeRecords, todayFr, type ModuleSchema } from '../core';
 import { APP_NAME, APP_SHORT_CODE, type OrganisationProfile } from '../app';
 import { ModuleCard } from './ModuleCard';
 import { OptionsViewer, type OptionsRequest } from './OptionsViewer';
@@ -10,7 +10,8 @@ import { PASS_MARK } from './publisher';
 import { markQuiz, quizQuestions, type QuizAnswers } from './quiz';
 import { quizDocument, quizDocumentFileName, type QuizDocumentNature } from './quizDocuments';
 import { QuizForm } from './QuizForm';
-import { diplomaReference, isPassed, readLearnerResults, resultAfterAttempt, storeResult, type TrainingResult } from './results';
+import { LiveMessage } from '../ui';
+import { diplomaReference, isPassed, readLearnerResults, recordAttempt, type TrainingResult } from './results';
 import type { TrainingTitle } from './titleModel';
 import { TitleViewer } from './TitleViewer';
 import './training.css';
@@ -27,10 +28,12 @@ export interface TrainingScreenProps {
 const INCOMPLETE = 'Répondez à l\'ensemble des 5 questions avant de valider votre évaluation.';
 const QUIZ_TEXTS = { printed: 'Impression prête.', saved: 'Document PDF enregistré.', opened: 'Document PDF ouvert.' };
 
-async function countPractice(modules: readonly ModuleSchema[]): Promise<Record<string, number>> {
-  const counts: Record<string, number> = {};
-  for (const m of modules) counts[m.id] = (await readRecords(m.table)).filter((r) => r.est_formation === true).length;
-  return counts;
+const READ_FAILED = 'Lecture des résultats de formation impossible sur cet appareil.';
+
+/** A message, beside the module card it concerns when it concerns one. */
+interface Notice {
+  text: string;
+  moduleId?: string;
 }
 
 export function certificateOf(module: ModuleSchema, learner: string, result: TrainingResult | undefined, now = new Date()): TrainingTitle {
@@ -53,9 +56,10 @@ export function diplomaOf(learner: string, now = new Date()): TrainingTitle {
 }
 
 export function TrainingScreen({ modules, learner, profile, onPractise }: TrainingScreenProps) {
-  const [results, setResults] = useState<Map<string, TrainingResult>>(new Map());
+  // Null until the stored results are read: no evaluation is offered before.
+  const [results, setResults] = useState<Map<string, TrainingResult> | null>(null);
   const [practice, setPractice] = useState<Record<string, number>>({});
-  const [message, setMessage] = useState('');
+  const [notice, setNotice] = useState<Notice>({ text: '' });
   const [quiz, setQuiz] = useState<ModuleSchema | null>(null);
   const [quizError, setQuizError] = useState('');
   const [document, setDocument] = useState<OptionsRequest | null>(null);
@@ -63,30 +67,31 @@ export function TrainingScreen({ modules, learner, profile, onPractise }: Traini
 
   useEffect(() => {
     let cancelled = false;
-    Promise.all([readLearnerResults(learner), countPractice(modules)]).then(
-      ([rows, counts]) => {
-        if (cancelled) return;
-        setResults(rows);
-        setPractice(counts);
-      },
-      () => !cancelled && setMessage('Lecture des résultats de formation impossible sur cet appareil.'),
+    readLearnerResults(learner).then(
+      (rows) => !cancelled && setResults(rows),
+      () => !cancelled && setNotice({ text: READ_FAILED }),
+    );
+    countPracticeRecords().then(
+      (counts) => !cancelled && setPractice(Object.fromEntries(modules.map((m) => [m.id, counts[m.table] ?? 0]))),
+      () => undefined,
     );
     return () => {
       cancelled = true;
     };
   }, [learner, modules]);
 
-  const passed = modules.filter((m) => isPassed(results.get(m.id)?.note)).length;
+  const resultOf = (moduleId: string) => results?.get(moduleId);
+  const passed = modules.filter((m) => isPassed(resultOf(m.id)?.note)).length;
 
   const openDocument = (nature: QuizDocumentNature, module: ModuleSchema) =>
     setDocument({
-      build: (orientation) => quizDocument({ nature, module, learner, profile, note: results.get(module.id)?.note, orientation }),
+      build: (orientation) => quizDocument({ nature, module, learner, profile, note: resultOf(module.id)?.note, orientation }),
       fileName: quizDocumentFileName(nature, module.id),
       texts: QUIZ_TEXTS,
     });
 
   const startQuiz = (module: ModuleSchema) => {
-    setMessage('');
+    setNotice({ text: '' });
     setQuizError('');
     setQuiz(module);
   };
@@ -101,19 +106,20 @@ export function TrainingScreen({ modules, learner, profile, onPractise }: Traini
       setQuizError(INCOMPLETE);
       return;
     }
-    const next = resultAfterAttempt(results.get(module.id), learner, module.id, marking.mark);
+    let next: TrainingResult;
     try {
-      await storeResult(next);
+      next = await recordAttempt(learner, module.id, marking.mark);
     } catch {
       setQuizError("Enregistrement de la note impossible sur cet appareil. Réessayez.");
       return;
     }
     setResults((r) => new Map(r).set(module.id, next));
-    setMessage(
-      marking.passed
+    setNotice({
+      moduleId: module.id,
+      text: marking.passed
         ? `Évaluation réussie pour « ${module.nom} » : ${marking.mark}/20 (${marking.right}/5 bonnes réponses). Certificat et corrigé officiels débloqués !`
         : `Note obtenue : ${marking.mark}/20 (${marking.right}/5). Le seuil requis est de ${PASS_MARK}/20 — relisez le sujet ou le guide et réessayez.`,
-    );
+    });
     closeQuiz();
   };
 
@@ -129,14 +135,7 @@ export function TrainingScreen({ modules, learner, profile, onPractise }: Traini
           (seuil de réussite : {PASS_MARK}/20).
         </p>
       </div>
-      {message && (
-        <div class="kuvela-info-box kuvela-ws-message" role="status" data-testid="message-formation">
-          <span>{message}</span>
-          <button type="button" class="kuvela-btn kuvela-btn-ghost" onClick={() => setMessage('')}>
-            Fermer
-          </button>
-        </div>
-      )}
+      <LiveMessage text={notice.moduleId ? '' : notice.text} testId="message-formation" onClose={() => setNotice({ text: '' })} />
       {quiz && (
         <QuizForm
           key={quiz.id}
@@ -161,20 +160,23 @@ export function TrainingScreen({ modules, learner, profile, onPractise }: Traini
           <ModuleCard
             key={module.id}
             module={module}
-            result={results.get(module.id)}
+            result={resultOf(module.id)}
             practiceCount={practice[module.id] ?? 0}
+            ready={results !== null}
+            message={notice.moduleId === module.id ? notice.text : ''}
+            onCloseMessage={() => setNotice({ text: '' })}
             actions={{
               practise: () => onPractise(module.id),
               evaluate: () => startQuiz(module),
               subject: () => openDocument('sujet', module),
               answerKey: () => openDocument('corrige', module),
-              certificate: () => setTitle(certificateOf(module, learner, results.get(module.id))),
+              certificate: () => setTitle(certificateOf(module, learner, resultOf(module.id))),
             }}
           />
         ))}
       </div>
       {document && <OptionsViewer request={document} onClose={() => setDocument(null)} />}
-      {title && <TitleViewer title={title} onClose={() => setTitle(null)} onFailure={setMessage} />}
+      {title && <TitleViewer title={title} onClose={() => setTitle(null)} onFailure={(text) => setNotice({ text })} />}
     </section>
   );
 }

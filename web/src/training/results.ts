@@ -1,6 +1,6 @@
 // A learner's results, one row per module in the training store; the best mark only grows.
 
-import { getDatabase, putRow, TRAINING_STORE, todayFr } from '../core';
+import { getDatabase, inTransaction, TRAINING_STORE, todayFr } from '../core';
 import { APP_SHORT_CODE } from '../app';
 import { PASS_MARK } from './publisher';
 
@@ -69,6 +69,16 @@ export async function readLearnerResults(learner: string): Promise<Map<string, T
   return new Map(rows.map((row) => [row.module_id, row]));
 }
 
-export function storeResult(result: TrainingResult): Promise<void> {
-  return putRow(TRAINING_STORE, result);
+/**
+ * Stores an attempt over the row as it stands in the store, read in the same transaction,
+ * so that an attempt never starts the module afresh over a pass the screen had not loaded.
+ */
+export function recordAttempt(learner: string, moduleId: string, mark: number, now: Date = new Date()): Promise<TrainingResult> {
+  return inTransaction([TRAINING_STORE], async (tx) => {
+    const store = tx.objectStore(TRAINING_STORE);
+    const previous = (await store.get(resultId(learner, moduleId))) as TrainingResult | undefined;
+    const next = resultAfterAttempt(previous, learner, moduleId, mark, now);
+    await store.put(next);
+    return next;
+  });
 }

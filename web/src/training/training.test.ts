@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES, type ModuleSchema } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { markQuiz, quizQuestions } from './quiz';
-import { certificateReference, diplomaReference, readLearnerResults, resultAfterAttempt, resultId, storeResult } from './results';
+import { certificateReference, diplomaReference, readLearnerResults, recordAttempt, resultAfterAttempt, resultId } from './results';
 import { buildTitlePrintHtml } from './titleHtml';
 import { buildTrainingTitle } from './titlePdf';
 import type { TrainingTitle } from './titleModel';
@@ -77,9 +77,9 @@ describe('results', () => {
     beforeEach(resetDatabase);
 
     it('keeps one row per learner and module, shared by accounts of the same full name', async () => {
-      await storeResult(resultAfterAttempt(undefined, 'Awa Loemba', 'module1', 12));
-      await storeResult(resultAfterAttempt(undefined, 'Awa Loemba', 'module1', 16));
-      await storeResult(resultAfterAttempt(undefined, 'Paul Itoua', 'module1', 20));
+      await recordAttempt('Awa Loemba', 'module1', 12);
+      await recordAttempt('Awa Loemba', 'module1', 16);
+      await recordAttempt('Paul Itoua', 'module1', 20);
 
       const rows = await readLearnerResults('Awa Loemba');
       expect([...rows.keys()]).toEqual(['module1']);

@@ -5,3 +5,5 @@ export { Modal } from './Modal';
 export { useDialog, type DialogOptions } from './useDialog';
 export { focusScreenHeading } from './focusHeading';
 export { chosenFile } from './chosenFile';
+export { LiveMessage, type LiveMessageProps } from './LiveMessage';
+export { useWindowEvent } from './useWindowEvent';

@@ -53,6 +53,8 @@ describe('checkForUpdate', () => {
       { ok: true, miseAJourDisponible: false, derniereVersion: 'v2.1.0', message: 'Votre application est à jour (version 2.1.0). Vos données restent 100 % hors ligne.' }],
     ['a newer version not certified', signedManifest(key, installer, { statut_certification: 'EN_COURS' }),
       { ok: false, miseAJourDisponible: false, derniereVersion: '2.1.0', message: "Cette version n'est pas encore certifiée à 100 % par KUVELA." }],
+    ['a refusal that names a version', { ...signedManifest(key, installer), ok: false },
+      { ok: true, miseAJourDisponible: false, derniereVersion: '2.1.0', message: 'Vous utilisez déjà la dernière version certifiée (2.1.0).' }],
     ['a newer version signed over another version_code', { ...signedManifest(key, installer), version_code: 999 },
       { ok: false, miseAJourDisponible: false, derniereVersion: '2.1.0', message: 'Signature numérique Ed25519 refusée par votre application.' }],
   ];
@@ -65,8 +67,14 @@ describe('checkForUpdate', () => {
     expect(localStorage.getItem(LAST_CHECK_KEY)).not.toBeNull();
   });
 
-  it('goes on to the second address when the first answers 503', async () => {
-    server.routes.set(FIRST, answer(503, '{"ok":false}'));
+  it.each([
+    ['503', answer(503, '{"ok":false}')],
+    ['a null body', json(null)],
+    ['a number', json(42)],
+    ['a list', json([{ ok: true }])],
+    ['a text', json('à jour')],
+  ])('goes on to the second address when the first answers %s', async (_name, first) => {
+    server.routes.set(FIRST, first);
     server.routes.set(SECOND, json(signedManifest(key, installer)));
     expect(await check()).toMatchObject({ ok: true, miseAJourDisponible: true });
     expect(server.requests).toEqual([FIRST, SECOND]);

@@ -50,10 +50,11 @@ async function requestManifest(url: string, timeoutMs: number): Promise<RawAnswe
   return pageRequest(url, timeoutMs);
 }
 
+/** The manifest of a successful answer whose body is a JSON object; anything else is no answer. */
 function readManifest(answer: RawAnswer): UpdateManifest | undefined {
   if (answer.status < 200 || answer.status > 299 || answer.body.trim() === '') return undefined;
   const parsed: unknown = JSON.parse(answer.body);
-  return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as UpdateManifest) : {};
+  return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as UpdateManifest) : undefined;
 }
 
 function decide(manifest: UpdateManifest, publicKeys: readonly string[]): UpdateCheckResult {

@@ -2,7 +2,7 @@
 // keys that certify manifests, and what this build installs.
 
 import publisherHosts from '../../../src/host/publisher_hosts.json';
-import { hostUpdateKeys, platformKind } from '../bridge';
+import { DESKTOP_SYSTEM, hostUpdateKeys, platformKind } from '../bridge';
 import { APPLICATION_PACKAGE_ID } from '../core';
 import { APP_VERSION } from '../app';
 
@@ -23,11 +23,10 @@ export function trustedPublicKeys(): readonly string[] {
 export const PUBLISHER_ORIGIN = `https://${(publisherHosts as string[])[0]}`;
 
 /**
- * What the desktop build installs: this build is the Linux one, whose
- * installer is the application's own Debian package (a Windows build asks for
- * "windows" and installs an ".exe").
+ * What the desktop build installs: the Linux build's installer is the application's
+ * own Debian package, a Windows build's an ".exe".
  */
-export const DESKTOP_UPDATE_PLATFORM = 'linux';
+export const DESKTOP_UPDATE_PLATFORM = DESKTOP_SYSTEM;
 
 const MANIFEST_PATHS = ['/wp-json/kuvela/v2/update/manifest', '/index.php?rest_route=/kuvela/v2/update/manifest'];
 

@@ -106,7 +106,7 @@ describe('installUpdate through the desktop host', () => {
     expect(result).toMatchObject({
       ok: false,
       message:
-        'Échec de la mise à jour Windows : Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.',
+        'Échec de la mise à jour : Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.',
     });
     expect(await storedBackup()).toBeDefined();
     expect((await actions()).filter((a) => a.startsWith('INSTALLATION'))).toEqual([]);

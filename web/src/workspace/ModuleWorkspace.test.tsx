@@ -266,6 +266,19 @@ describe('list, selection and deletion', () => {
     expect((await readRecords(table)).map((r) => r.id)).toEqual(['C-3']);
   });
 
+  it('never offers a statement of a selection the search hides entirely', async () => {
+    show(shellFor());
+    const list = await screen.findByTestId('liste-module1');
+    fireEvent.click(within(list).getByLabelText('Sélectionner A-1'));
+    fireEvent.click(within(list).getByLabelText('Sélectionner B-2'));
+    const preview = () => screen.getByTestId('apercu-selection-module1') as HTMLButtonElement;
+    expect([preview().textContent, preview().disabled]).toEqual(['PDF / Imprimer la sélection (2)', false]);
+    fireEvent.input(screen.getByTestId('recherche-module1'), { target: { value: 'C-3' } });
+    await waitFor(() => expect(preview().textContent).toBe('PDF / Imprimer la sélection (0)'));
+    expect(preview().disabled).toBe(true);
+    expect((screen.getByTestId('imprimer-selection-module1') as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it('searches without accents and restores the search when the module is shown again', async () => {
     const shell = shellFor();
     const view = show(shell);

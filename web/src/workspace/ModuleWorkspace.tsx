@@ -98,7 +98,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     practice,
     canWrite,
     storage: defaultStorage(),
-    duplicateOf: async (values) => duplicateReference(module, await sameReference(values), values),
+    duplicateOf: async (values) => duplicateReference(module, await sameReference(values), values, practice),
     isStored: async (id) =>
       collaborator ? records.some((record) => record.id === id) : recordExists(module.table, id),
     write: (values, baseVersion, previous) => saveRecord(target, values, baseVersion, previous),

@@ -126,6 +126,37 @@ describe('CSV import', () => {
     ['broken quote', 'code_soin;notes\r\nA;"pas fermé\r\n', UNREADABLE],
   ])('%s', (_name, text, message) => expect(readCsvRecords(consultations, text)).toEqual({ ok: false, message }));
 
+  it('reads a data row with fewer cells than headings, the missing cells empty', () => {
+    const reading = readCsvRecords(consultations, 'code_soin;patient_nom;montant_verse;notes\r\nA-1;Awa\r\nB-2\r\n');
+    expect(reading.ok).toBe(true);
+    if (!reading.ok) return;
+    expect(reading.records.map((r) => [r.code_soin, r.patient_nom ?? '', r.montant_verse ?? 0])).toEqual([
+      ['A-1', 'Awa', 0],
+      ['B-2', '', 0],
+    ]);
+  });
+
+  it.each([
+    ['grouped by spaces', '1 500 000', 1500000],
+    ['grouped by no-break spaces', '1\u00a0500\u00a0000', 1500000],
+    ['grouped by narrow no-break spaces', '1\u202f500\u202f000', 1500000],
+    ['with a decimal comma', '2 500,5', 2500.5],
+  ])('reads an amount %s', (_name, cell, amount) => {
+    const reading = readCsvRecords(consultations, `code_soin;montant_verse\r\nA-1;"${cell}"\r\n`);
+    expect(reading.ok && reading.records[0]!.montant_verse).toBe(amount);
+  });
+
+  it.each([
+    ['with its currency', '1 500 FCFA'],
+    ['in words', 'mille'],
+    ['with two commas', '1,5,0'],
+  ])('refuses an amount %s, naming the row and the column, instead of reading 0', (_name, cell) => {
+    expect(readCsvRecords(consultations, `code_soin;montant_verse\r\nA-1;1000\r\nB-2;${cell}\r\n`)).toEqual({
+      ok: false,
+      message: `Montant illisible ligne 3, colonne « ${consultations.champs.find((f) => f.cle === 'montant_verse')!.libelle} » : « ${cell} ». Corrigez-le puis importez à nouveau.`,
+    });
+  });
+
   it('refuses a Latin-1 file instead of misreading it', () => {
     const latin1 = new Uint8Array([0x6e, 0x6f, 0x6d, 0x0a, 0xc9, 0x6c, 0xe8, 0x76, 0x65]);
     expect(decodeCsvBytes(latin1.buffer)).toBeUndefined();

@@ -5,7 +5,9 @@ import {
   applyFormulas,
   csvEscape,
   csvSplitLine,
+  readNumber,
   todayFr,
+  type FieldSpec,
   type ModuleSchema,
   type RecordValues,
 } from '../core';
@@ -68,9 +70,13 @@ export function csvLines(text: string): string[] {
   return lines.filter((l) => l.trim() !== '');
 }
 
-function numberOf(text: string): number {
-  const n = Number(text.replace(/\s/g, '').replace(',', '.'));
-  return text.trim() === '' || !Number.isFinite(n) ? 0 : n;
+/** A number cell: empty reads 0, grouped thousands and a decimal comma are understood, anything else is unreadable. */
+function numberOf(text: string): number | undefined {
+  return text.trim() === '' ? 0 : readNumber(text.trim());
+}
+
+function unreadableMessage(row: number, field: FieldSpec, text: string): string {
+  return `Montant illisible ligne ${row}, colonne « ${field.libelle} » : « ${text} ». Corrigez-le puis importez à nouveau.`;
 }
 
 export type CsvReading = { ok: true; records: RecordValues[] } | { ok: false; message: string };
@@ -87,13 +93,24 @@ export function readCsvRecords(module: ModuleSchema, raw: string): CsvReading {
   const separator = lines[0]!.includes(';') ? ';' : ',';
   const headings = csvSplitLine(lines[0]!, separator).map((h) => h.toLowerCase());
   const fields = headings.map((h) => module.champs.find((f) => f.cle.toLowerCase() === h || f.libelle.toLowerCase() === h));
-  const records = lines.slice(1).map((line) => {
+  let unreadable = '';
+  const records = lines.slice(1).map((line, index) => {
     const cells = csvSplitLine(line, separator);
     const values: { [cle: string]: unknown } = { est_exemple: false };
     fields.forEach((field, i) => {
       if (!field || i >= cells.length) return;
       const text = restoreFormula(cells[i]!);
-      values[field.cle] = field.type === 'entier' || field.type === 'montant' ? numberOf(text) : text;
+      if (field.type !== 'entier' && field.type !== 'montant') {
+        values[field.cle] = text;
+        return;
+      }
+      const n = numberOf(text);
+      if (n === undefined) {
+        // The heading is the file's first line: data rows start at line 2.
+        unreadable ||= unreadableMessage(index + 2, field, text);
+        return;
+      }
+      values[field.cle] = n;
     });
     const computed = applyFormulas(module, values);
     const filled: { [cle: string]: unknown } = { ...computed };
@@ -103,6 +120,7 @@ export function readCsvRecords(module: ModuleSchema, raw: string): CsvReading {
     }
     return filled;
   });
+  if (unreadable) return { ok: false, message: unreadable };
   return { ok: true, records };
 }
 

@@ -4,6 +4,7 @@ import {
   baseVersionOf,
   computedValues,
   draftKey,
+  duplicateReference,
   editRecordValues,
   newRecordValues,
   readDraft,
@@ -13,6 +14,19 @@ import {
 } from './formLogic';
 
 const consultations = moduleById('module1')!;
+
+describe('duplicate reference', () => {
+  const values = { id: 'new', code_soin: 'CON-2026-0001' };
+  it.each([
+    ['a real record, saving a real one', false, false, true],
+    ['a practice record, saving a real one', true, false, false],
+    ['a real record, saving a practice one', false, true, false],
+    ['a practice record, saving a practice one', true, true, true],
+  ])('the same number on %s warns: %s', (_, otherPractice, practice, warned) => {
+    const other = { id: 'other', code_soin: 'CON-2026-0001', date_soin: '02/03/2026', est_formation: otherPractice };
+    expect(duplicateReference(consultations, [other], values, practice) !== undefined).toBe(warned);
+  });
+});
 
 describe('new record values', () => {
   afterEach(() => vi.useRealTimers());
@@ -29,6 +43,13 @@ describe('new record values', () => {
       patient_nom: '',
       reste_a_payer: 0,
     });
+  });
+
+  it('leaves a new pharmacy item without expiry date, and refuses to save it so', () => {
+    const pharmacy = moduleById('module3')!;
+    const values = computedValues(pharmacy, newRecordValues(pharmacy, undefined));
+    expect(values.date_peremption).toBe('');
+    expect(validateRecord(pharmacy, values).date_peremption).toMatch(/Péremption/);
   });
 
   it('takes the draft and fills only its empty entries with defaults', () => {

@@ -159,18 +159,23 @@ export function referenceValue(module: ModuleSchema, values: FormValues): { cle:
 
 /**
  * Another record of the module, among those that carry the same reference, other than
- * the one being saved. Two devices may well have made the same number, so this is a
+ * the one being saved and on the same side of practice (practice and real records never
+ * share numbering). Two devices may well have made the same number, so this is a
  * warning, never a refusal.
  */
 export function duplicateReference(
   module: ModuleSchema,
   sameReference: readonly RecordValues[],
   values: FormValues,
+  practice: boolean,
 ): DuplicateReference | undefined {
   const ref = referenceValue(module, values);
   if (!ref) return undefined;
   const other = sameReference.find(
-    (record) => record.id !== values.id && String(record[ref.cle] ?? '').trim() === ref.reference,
+    (record) =>
+      record.id !== values.id &&
+      (record.est_formation === true) === practice &&
+      String(record[ref.cle] ?? '').trim() === ref.reference,
   );
   if (!other) return undefined;
   return {

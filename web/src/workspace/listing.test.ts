@@ -32,6 +32,11 @@ describe('displayed list', () => {
     ['c3d4', ['a1b2c3d4-0001']],
     ['traite', ['ffee0000-0002', 'ffee0000-0003']],
     ['nothing like it', []],
+    ['2 000', ['a1b2c3d4-0001']],
+    ['2\u00a0000', ['a1b2c3d4-0001']],
+    ['1500', ['ffee0000-0002']],
+    ['1 500', ['ffee0000-0002']],
+    ['1 ffee', []],
   ])('search %j finds %o', (recherche, expected) => {
     expect(ids(displayedRecords(consultations, visits, { ...query, recherche }))).toEqual(expected);
   });

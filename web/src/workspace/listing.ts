@@ -55,13 +55,22 @@ function valueText(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
 
+/**
+ * Search form of a text: folded, and digits grouped by spaces joined up, so that an
+ * amount typed as the list shows it ("10 000", with any kind of space) finds "10000".
+ */
+function searchForm(text: string): string {
+  return foldText(text).replace(/(\d)[ \u00a0\u202f]+(?=\d)/g, '$1');
+}
+
 // Records are replaced, never changed in place, so the folded text of one stays valid.
 const foldedTexts = new WeakMap<RecordValues, string>();
 
 function searchableText(record: RecordValues): string {
   let text = foldedTexts.get(record);
   if (text === undefined) {
-    text = foldText(Object.values(record).map(valueText).join(' '));
+    // Each value on its own: digits of two neighbouring values never join up.
+    text = Object.values(record).map((value) => searchForm(valueText(value))).join(' ');
     foldedTexts.set(record, text);
   }
   return text;
@@ -144,7 +153,7 @@ export function filteredRecords(
   records: readonly RecordValues[],
   query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
 ): RecordValues[] {
-  const needle = foldText(query.recherche.trim());
+  const needle = searchForm(query.recherche.trim());
   return records.filter(
     (record) =>
       (query.filtreStatut === ALL_STATUSES || record.statut === query.filtreStatut) &&

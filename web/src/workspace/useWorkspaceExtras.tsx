@@ -55,7 +55,9 @@ export function useWorkspaceExtras(input: ExtrasInput) {
     const ids = new Set(selection);
     return displayed.filter((r) => ids.has(String(r.id)));
   };
-  const selectionRequest = () => ({ kind: 'liste' as const, titre: `${module.nom} — Sélection (${selection.length})`, records: selected() });
+  // Only selected records the list shows go on paper; a statement is never made empty.
+  const shownSelection = selected();
+  const selectionRequest = () => ({ kind: 'liste' as const, titre: `${module.nom} — Sélection (${shownSelection.length})`, records: shownSelection });
   const sheetRequest = (record: RecordValues) => ({ kind: 'fiche' as const, titre: module.objetCentral, records: [record] });
 
   const runImport = async (file: File) => {
@@ -96,10 +98,22 @@ export function useWorkspaceExtras(input: ExtrasInput) {
 
   const selectionActions = (
     <>
-      <button type="button" class="kuvela-btn" data-testid={`apercu-selection-${module.id}`} onClick={() => documents.open(selectionRequest())}>
-        PDF / Imprimer la sélection ({selection.length})
+      <button
+        type="button"
+        class="kuvela-btn"
+        data-testid={`apercu-selection-${module.id}`}
+        disabled={shownSelection.length === 0}
+        onClick={() => documents.open(selectionRequest())}
+      >
+        PDF / Imprimer la sélection ({shownSelection.length})
       </button>
-      <button type="button" class="kuvela-btn" data-testid={`imprimer-selection-${module.id}`} onClick={() => void documents.print(selectionRequest())}>
+      <button
+        type="button"
+        class="kuvela-btn"
+        data-testid={`imprimer-selection-${module.id}`}
+        disabled={shownSelection.length === 0}
+        onClick={() => void documents.print(selectionRequest())}
+      >
         Imprimer
       </button>
     </>

@@ -9,7 +9,6 @@ import {
   referenceField,
   requiredField,
   sumNotCancelled,
-  todayField,
 } from './fieldKit';
 
 /**
@@ -35,7 +34,8 @@ export const pharmacieModule: ModuleSchema = {
   objetCentral: 'Médicament essentiel',
   champs: [
     referenceField('code_med', 'Code DCI', 'PHA'),
-    todayField('date_peremption', 'Péremption'),
+    // An expiry date is read from the box, never assumed: today would record the item as expiring now.
+    { cle: 'date_peremption', libelle: 'Péremption', type: 'date', obligatoire: true, court: true, auto: () => '' },
     requiredField('designation_dci', 'Médicament essentiel', 'texte', { court: false }),
     requiredField('forme_dosage', 'Forme', 'select', {
       options: [

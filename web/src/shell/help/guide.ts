@@ -30,7 +30,7 @@ const GENERAL_SECTIONS: readonly DocumentSection[] = [
     encadre: 'simple',
     paragraphes: [
       'Aucune mise à jour ne se lance toute seule en arrière-plan. Ouvrez « Mises à jour & Nouveautés » quand vous le souhaitez pour lire le journal des améliorations en français clair ou vérifier si une nouvelle version certifiée est disponible.',
-      'Avant chaque mise à jour, une sauvegarde locale automatique protège toutes vos fiches et votre journal d\'audit.',
+      'Avant chaque mise à jour, une sauvegarde locale automatique garde sur cet appareil une copie de toutes vos fiches et du profil de votre structure.',
     ],
   },
   {

@@ -1,7 +1,8 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MODULES } from '../../core';
-import { defaultProfile } from '../../app';
+import { defaultProfile, ShellContext, type ShellApi } from '../../app';
+import { AboutPlace, HelpPlace } from './places';
 import { AboutScreen } from './AboutScreen';
 import { guideDocument } from './guide';
 import { HelpScreen } from './HelpScreen';
@@ -37,6 +38,25 @@ describe('help screen', () => {
       titre: `Module : ${M.nom} (${M.objetCentral})`,
       paragraphes: [`Document officiel associé : ${M.documents[0]!.nom}.`, expect.stringMatching(/^Champs principaux : .+\.$/)],
     });
+    // The copy made before an update holds the records and the profile, not the journal.
+    expect(guide.sections![1]!.paragraphes!.join(' ')).not.toContain("journal d'audit");
+  });
+});
+
+describe('help and about as the shell draws them', () => {
+  it.each([
+    [false, true],
+    [true, false],
+  ])('on a collaborator device (%s) the update centre is offered: %s', (collaborator, offered) => {
+    const api = { collaborator, openScreen: vi.fn(), openModule: vi.fn(), profile: defaultProfile() } as unknown as ShellApi;
+    render(
+      <ShellContext.Provider value={api}>
+        <HelpPlace />
+        <AboutPlace />
+      </ShellContext.Provider>,
+    );
+    expect(screen.queryByTestId('btn-aide-mises-a-jour') !== null).toBe(offered);
+    expect(screen.queryByTestId('btn-apropos-mises-a-jour') !== null).toBe(offered);
   });
 });
 

@@ -12,6 +12,11 @@ export function TrainingPlace() {
   return <TrainingScreen modules={MODULES} learner={learner} profile={api.profile} onPractise={api.practiseModule} />;
 }
 
+/** The way to the update centre, which a collaborator's device does not have. */
+function updatesOpener(collaborator: boolean, openScreen: (screen: 'mises_a_jour') => void): (() => void) | undefined {
+  return collaborator ? undefined : () => openScreen('mises_a_jour');
+}
+
 export function HelpPlace() {
   const api = useShell();
   return (
@@ -20,12 +25,12 @@ export function HelpPlace() {
       profile={api.profile}
       openModule={api.openModule}
       openTraining={() => api.openScreen('formation')}
-      openUpdates={() => api.openScreen('mises_a_jour')}
+      openUpdates={updatesOpener(api.collaborator, api.openScreen)}
     />
   );
 }
 
 export function AboutPlace() {
   const api = useShell();
-  return <AboutScreen openUpdates={() => api.openScreen('mises_a_jour')} />;
+  return <AboutScreen openUpdates={updatesOpener(api.collaborator, api.openScreen)} />;
 }

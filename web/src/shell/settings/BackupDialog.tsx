@@ -10,8 +10,8 @@ import {
   phase,
   type OpenedBackup,
 } from '../../core';
-import { useDialog } from '../../ui';
-import { useShell } from '../../app';
+import { useDialog, useWindowEvent } from '../../ui';
+import { BACK_BACKUP_EVENT, BACKUP_DIALOG_CLASS, useShell } from '../../app';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 
 export type BackupMode = 'exporter' | 'restaurer';
@@ -27,10 +27,25 @@ interface BackupDialogProps {
 
 const SHORT_PASSPHRASE = 'La phrase secrète doit contenir au moins 6 caractères.';
 const RESTORE_FAILED = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
+const MISMATCH = 'Les deux phrases secrètes ne sont pas identiques : saisissez-les à nouveau.';
+
+/**
+ * The pieces as they are made, keeping a failure of their making (key derivation,
+ * encryption, the worker) apart from a failure of the save that carries them.
+ */
+async function* watchedPieces<T>(pieces: AsyncIterable<T>, failure: { error?: unknown }): AsyncGenerator<T> {
+  try {
+    for await (const piece of pieces) yield piece;
+  } catch (error) {
+    failure.error = error;
+    throw error;
+  }
+}
 
 export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps) {
   const shell = useShell();
   const [phrase, setPhrase] = useState('');
+  const [repeated, setRepeated] = useState('');
   const [error, setError] = useState('');
   const [working, setWorking] = useState('');
   const [preview, setPreview] = useState<PreviewData | null>(null);
@@ -38,6 +53,10 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
     onClose: () => {
       if (!working) onClose();
     },
+  });
+  // A back request closes the dialog as "Annuler" does; while a step runs it is only consumed.
+  useWindowEvent(BACK_BACKUP_EVENT, () => {
+    if (!working) onClose();
   });
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), [preview]);
@@ -61,12 +80,18 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
     run(
       'Dérivation de la clé (600 000 itérations) et chiffrement en cours…',
       async () => {
-        const pieces = exportBackupPieces(phrase, shell.profile, (done, total) =>
-          setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
+        const failure: { error?: unknown } = {};
+        const pieces = watchedPieces(
+          exportBackupPieces(phrase, shell.profile, (done, total) =>
+            setWorking(`Enregistrement du fichier chiffré… ${Math.min(99, Math.round((100 * done) / total))} %`),
+          ),
+          failure,
         );
         const saved = await phase('save file', () =>
           saveBytesInPieces(backupFileName(), 'application/json', measuredPieces('wait for piece', pieces)),
         );
+        // Nothing was sealed: the dialog stays open with the reason.
+        if (failure.error !== undefined) throw failure.error;
         onDone(saved.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${saved.message}` : saved.message);
       },
       (e) => (e instanceof Error && e.message ? e.message : 'Échec de la sauvegarde.'),
@@ -100,6 +125,7 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
     if (working) return;
     if (preview) return void restore(preview.opened);
     if (phrase.length < MIN_PASSPHRASE_LENGTH) return setError(SHORT_PASSPHRASE);
+    if (exporting && repeated !== phrase) return setError(MISMATCH);
     setError('');
     void (exporting ? exportBackup() : decrypt());
   };
@@ -107,7 +133,7 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
   return (
     <div class="kuvela-modal-bg">
       <form
-        class="kuvela-modal kuvela-backup-dialog"
+        class={`kuvela-modal ${BACKUP_DIALOG_CLASS}`}
         role="dialog"
         aria-modal="true"
         aria-labelledby="titre-sauvegarde"
@@ -139,6 +165,25 @@ export function BackupDialog({ mode, file, onClose, onDone }: BackupDialogProps)
               aria-describedby={error ? 'erreur-sauvegarde' : undefined}
               onInput={(e) => {
                 setPhrase(e.currentTarget.value);
+                setError('');
+              }}
+            />
+          </label>
+        )}
+        {!preview && exporting && (
+          <label class="kuvela-field">
+            <span>Confirmez la phrase secrète *</span>
+            <input
+              class="kuvela-input"
+              type="password"
+              autoComplete="new-password"
+              data-testid="input-phrase-sauvegarde-confirmation"
+              value={repeated}
+              readOnly={working !== ''}
+              aria-invalid={error === MISMATCH}
+              aria-describedby={error === MISMATCH ? 'erreur-sauvegarde' : undefined}
+              onInput={(e) => {
+                setRepeated(e.currentTarget.value);
                 setError('');
               }}
             />

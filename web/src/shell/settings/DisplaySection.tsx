@@ -1,6 +1,6 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { clearSamples, generateSamples } from '../../core';
-import { chosenFile } from '../../ui';
+import { chosenFile, LiveMessage } from '../../ui';
 import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
@@ -10,12 +10,14 @@ interface DisplaySectionProps extends SectionProps {
   openBackup(mode: BackupMode, file?: File): void;
 }
 
-export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps) {
+export function DisplaySection({ shell, show, openBackup, message, closeMessage }: DisplaySectionProps) {
   const phone = shell.phoneLayout;
   const accountId = shell.account?.id ?? null;
   const unit = phone ? 'dp' : 'px';
   const [prefs, setPrefs] = useState<DisplayPrefs>(() => readDisplayPrefs(phone, accountId));
   const [busy, setBusy] = useState(false);
+  // The window crossed the phone width (or another account signed in): the sliders show that layout's values.
+  useEffect(() => setPrefs(readDisplayPrefs(phone, accountId)), [phone, accountId]);
 
   const apply = (next: Partial<DisplayPrefs>) => setPrefs(applyDisplayPrefs(next, phone, accountId));
   const slide = (key: 'hauteurChampPx' | 'espacementLibellePx') => (e: Event) =>
@@ -104,6 +106,7 @@ export function DisplaySection({ shell, show, openBackup }: DisplaySectionProps)
           Effacer les exemples
         </button>
       </div>
+      <LiveMessage text={message} testId="message-parametres" onClose={closeMessage} />
     </section>
   );
 }

@@ -1,10 +1,11 @@
+import { LiveMessage } from '../../ui';
 import { useState } from 'preact/hooks';
 import { COUNTRIES, countryByCode, countryLabel, headerMentions, type OrganisationProfile } from '../../app';
 import type { SectionProps } from './sectionTypes';
 
 type TextKey = 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';
 
-export function IdentitySection({ shell, show }: SectionProps) {
+export function IdentitySection({ shell, show, message, closeMessage }: SectionProps) {
   const profile = shell.profile;
   const [nameMissing, setNameMissing] = useState(false);
   const edit = (patch: Partial<OrganisationProfile>) => shell.adoptProfile({ ...profile, ...patch });
@@ -86,6 +87,7 @@ export function IdentitySection({ shell, show }: SectionProps) {
           Enregistrer l'identité
         </button>
       </div>
+      <LiveMessage text={message} testId="message-parametres" onClose={closeMessage} />
     </section>
   );
 }

@@ -1,3 +1,4 @@
+import { LiveMessage } from '../../ui';
 import { useState } from 'preact/hooks';
 import {
   readOrientationPrefs,
@@ -39,7 +40,7 @@ function Selector({ value, recommended, prefix, onChange }: { value: Orientation
   );
 }
 
-export function OrientationSection({ show }: SectionProps) {
+export function OrientationSection({ show, message, closeMessage }: SectionProps) {
   const [prefs, setPrefs] = useState(readOrientationPrefs);
   return (
     <section
@@ -81,6 +82,7 @@ export function OrientationSection({ show }: SectionProps) {
           </button>
         </div>
       </div>
+      <LiveMessage text={message} testId="message-parametres" onClose={closeMessage} />
     </section>
   );
 }

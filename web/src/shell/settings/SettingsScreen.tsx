@@ -18,10 +18,16 @@ const TABS: readonly [Rubrique, string][] = [
 export function SettingsScreen() {
   const shell = useShell();
   const [tab, setTab] = useState<Rubrique | null>(null);
-  const [message, setMessage] = useState('');
+  // A result is shown beside the buttons of the section it comes from.
+  const [notice, setNotice] = useState<{ text: string; from: Rubrique }>({ text: '', from: 'identite' });
   const [backup, setBackup] = useState<{ mode: BackupMode; file?: File } | null>(null);
   const shown = (r: Rubrique) => tab === null || tab === r;
-  const section = { shell, show: setMessage };
+  const section = (from: Rubrique) => ({
+    shell,
+    show: (text: string) => setNotice({ text, from }),
+    message: notice.from === from ? notice.text : '',
+    closeMessage: () => setNotice({ text: '', from }),
+  });
 
   return (
     <section class="kuvela-screen kuvela-settings" data-testid="ecran-parametres">
@@ -47,19 +53,17 @@ export function SettingsScreen() {
           </button>
         )}
       </div>
-      {message && (
-        <div class="kuvela-info-box kuvela-settings-message" role="status" data-testid="message-parametres">
-          <span>{message}</span>
-          <button type="button" class="kuvela-btn kuvela-btn-ghost" onClick={() => setMessage('')}>
-            Fermer
-          </button>
-        </div>
-      )}
-      {shown('identite') && <IdentitySection {...section} />}
-      {shown('visuels') && <VisualsSection {...section} />}
-      {shown('orientation') && <OrientationSection {...section} />}
+      {shown('identite') && <IdentitySection {...section('identite')} />}
+      {shown('visuels') && <VisualsSection {...section('visuels')} />}
+      {shown('orientation') && <OrientationSection {...section('orientation')} />}
       {shown('affichage') && (
-        <DisplaySection {...section} openBackup={(mode, file) => setBackup(file ? { mode, file } : { mode })} />
+        <DisplaySection
+          {...section('affichage')}
+          openBackup={(mode, file) => {
+            setNotice({ text: '', from: 'affichage' });
+            setBackup(file ? { mode, file } : { mode });
+          }}
+        />
       )}
       {backup && (
         <BackupDialog
@@ -68,7 +72,7 @@ export function SettingsScreen() {
           onClose={() => setBackup(null)}
           onDone={(text) => {
             setBackup(null);
-            setMessage(text);
+            setNotice({ text, from: 'affichage' });
           }}
         />
       )}

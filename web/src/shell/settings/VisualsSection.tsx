@@ -1,3 +1,4 @@
+import { LiveMessage } from '../../ui';
 import { useRef } from 'preact/hooks';
 import type { OrganisationProfile } from '../../app';
 import { imageForDocuments } from './scaleImage';
@@ -19,7 +20,7 @@ const LINES: readonly VisualLine[] = [
   { image: 'cachetDataUrl', flag: 'apposerCachet', importLabel: 'Importer mon cachet', flagLabel: 'Apposer mon cachet', alt: 'Aperçu cachet', maxWidth: 44, testId: 'cachet' },
 ];
 
-export function VisualsSection({ shell, show }: SectionProps) {
+export function VisualsSection({ shell, show, message, closeMessage }: SectionProps) {
   const profile = shell.profile;
   // An import ends seconds after its choice (a large photo is decoded and scaled): it
   // must add its image to the profile as it is then, not as it was when the file was chosen.
@@ -83,6 +84,7 @@ export function VisualsSection({ shell, show }: SectionProps) {
           Retour au manuscrit
         </button>
       </div>
+      <LiveMessage text={message} testId="message-parametres" onClose={closeMessage} />
     </section>
   );
 }

@@ -1,5 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useDialog } from '../../ui';
+import { BACK_CONFLICTS_EVENT, CONFLICT_DIALOG_CLASS } from '../../app';
+import { useDialog, useWindowEvent } from '../../ui';
 import { conflictRows, moduleNameOf, versionOf } from './conflictRows';
 import type { ConflictChoice, SyncConflict } from './queue';
 
@@ -15,6 +16,7 @@ export interface ConflictDialogProps {
 export function ConflictDialog({ conflicts, onResolve, onPostpone }: ConflictDialogProps) {
   const [resolving, setResolving] = useState(false);
   const ref = useDialog({ onClose: onPostpone });
+  useWindowEvent(BACK_CONFLICTS_EVENT, onPostpone);
   const conflict = conflicts[0];
   if (!conflict) return null;
   const n = conflicts.length;
@@ -30,7 +32,7 @@ export function ConflictDialog({ conflicts, onResolve, onPostpone }: ConflictDia
   return (
     <div class="kuvela-modal-bg">
       <div
-        class="kuvela-modal kuvela-conflict"
+        class={`kuvela-modal ${CONFLICT_DIALOG_CLASS}`}
         role="dialog"
         aria-modal="true"
         aria-label="Résolution de conflit de synchronisation"

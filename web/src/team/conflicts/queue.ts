@@ -68,6 +68,11 @@ export class ConflictQueue {
     this.set(this.items);
   }
 
+  /** Puts a newer version of the front conflict in its place, to be decided again. */
+  replaceFront(conflict: SyncConflict): void {
+    if (this.items.length > 0) this.set([conflict, ...this.items.slice(1)]);
+  }
+
   subscribe(listener: Listener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);

@@ -36,20 +36,30 @@ export async function importSyncPackageFile(
     const result = await importPackageFile(file, user);
     if (!result) return INVALID_PACKAGE_MESSAGE;
     queueConflicts(result.conflits);
-    return importMessage(result);
+    return result.echec ? INVALID_PACKAGE_MESSAGE : importMessage(result);
   } catch {
     return INVALID_PACKAGE_MESSAGE;
   }
 }
 
-/** Stores the chosen side of a package conflict; false (with a message shown) when that failed. */
+/**
+ * Stores the chosen side of a package conflict; false (with a message shown) when nothing
+ * was stored. A record changed since the import is handed to `showAgain` with its new version.
+ */
 export async function resolveQueuedPackageConflict(
   conflict: SyncConflict,
   choice: 'local' | 'distant',
   user: string,
+  showAgain: (conflict: SyncConflict) => void = () => undefined,
 ): Promise<boolean> {
   try {
-    announcePackageMessage((await resolvePackageConflict(conflict, choice, user)).message);
+    const resolution = await resolvePackageConflict(conflict, choice, user);
+    if (resolution.outcome === 'modifie') {
+      announcePackageMessage(`La fiche ${conflict.id.slice(0, 10)} a changé depuis l'import : comparez sa nouvelle version avant de choisir.`);
+      showAgain(resolution.conflict);
+      return false;
+    }
+    announcePackageMessage(resolution.message);
     return true;
   } catch {
     announcePackageMessage(`Échec de la résolution du conflit sur ${conflict.id.slice(0, 10)} : la fiche locale est inchangée.`);

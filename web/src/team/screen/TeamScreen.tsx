@@ -8,6 +8,7 @@ import {
   sendWhatsAppMessage,
   startWifiServer,
   stopWifiServer,
+  SYSTEM_TEXTS,
   type WifiStatus,
 } from '../../bridge';
 import { appendAuditEntry, type TeamAccount } from '../../core';
@@ -29,8 +30,7 @@ import type { TeamBindings } from './bindings';
 import { copyText } from './clipboard';
 import { AccountsTable, CollaboratorFormCard, DevicesPanel, InvitationCard, type FormState } from './parts';
 
-const NO_HOST =
-  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
+const NO_HOST = SYSTEM_TEXTS.wifiNeedsApplication;
 
 function emptyForm(prefix: string): FormState {
   return { nomComplet: '', identifiant: '', pin: '', motDePasse: '', telephone: `${prefix} `, role: 'operateur', nomWifi: 'Wi-Fi Équipe' };
