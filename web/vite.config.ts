@@ -4,7 +4,7 @@ import preact from '@preact/preset-vite';
 import license from 'rollup-plugin-license';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { licenceList, type BundledPackage } from './scripts/licences';
+import { licenceList, type BundledPackage } from './scripts/licences.ts';
 
 // Also named in src/documents/output.ts, which starts the worker.
 const PDF_RENDER_WORKER = 'pdf-render';

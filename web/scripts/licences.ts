@@ -5,7 +5,7 @@
 // from that file's source map, and its embedded fonts are named apart.
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Licence } from '../src/shell/help/licenceEntry';
+import type { Licence } from '../src/app/licenceEntry';
 
 export interface BundledPackage {
   name: string;

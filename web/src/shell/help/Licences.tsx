@@ -2,7 +2,7 @@
 // is written at build time beside the page, so it holds what the bundle holds.
 
 import { useEffect, useState } from 'preact/hooks';
-import type { Licence } from './licenceEntry';
+import type { Licence } from '../../app/licenceEntry';
 
 export const LICENCES_ADDRESS = './licences.json';
 
