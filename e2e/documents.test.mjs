@@ -237,7 +237,9 @@ describe('documents in the desktop window', () => {
     assert.deepEqual(pdfInfo(landscape), { pages: 1, width: 842, height: 595 });
     const landscapeText = pdfText(landscape);
     assert.match(landscapeText, /ÉTAT — CONSULTATIONS CURATIVES & SOINS/);
-    assert.match(landscapeText, /TOTAL \(3\)/);
+    // The two samples are printed with their mark and left out of the totals.
+    assert.match(landscapeText, /TOTAL \(1\)\s+2 000 FCFA\s+3 500 FCFA/);
+    assert.equal(landscapeText.match(/\(EXEMPLE\)/g)?.length, 2);
     assert.match(landscapeText, /Tarif soin/);
     assert.match(landscapeText, /<img src=x onerror=/);
     await render(landscape, 'doc-liste-paysage');
@@ -245,7 +247,7 @@ describe('documents in the desktop window', () => {
     // Printed through the host's own print, the landscape list lands on landscape paper.
     const printedList = await printFromViewer();
     assert.deepEqual(pdfInfo(printedList), { pages: 1, width: 842, height: 595 });
-    assert.match(pdfText(printedList), /TOTAL \(3\)/);
+    assert.match(pdfText(printedList), /TOTAL \(1\)/);
     await render(printedList, 'doc-liste-imprimee');
 
     await click('orientation-apercu-portrait');
