@@ -84,6 +84,18 @@ async function saveFromViewer() {
   return status.match(/Fichier enregistré dans : (.*\.pdf)/)[1];
 }
 
+/** Prints the open viewer's document through the host into the print folder and answers the file's path. */
+async function printFromViewer() {
+  for (const name of await readdir(printFolder)) await rm(path.join(printFolder, name), { force: true });
+  await click('apercu-imprimer');
+  let printed = [];
+  await browser.waitUntil(async () => {
+    printed = (await readdir(printFolder)).filter((name) => name.endsWith('.pdf'));
+    return printed.length === 1 && (await browser.execute(() => document.querySelectorAll('[data-impression-fichier]').length)) === 0;
+  }, { timeout: 30000 });
+  return path.join(printFolder, printed[0]);
+}
+
 async function closeViewer() {
   await browser.keys('Escape');
   await (await byTestId('visualiseur-a4-interne')).waitForExist({ reverse: true });
@@ -198,6 +210,21 @@ describe('documents in the desktop window', () => {
     assert.equal(await (await byTestId('visualiseur-a4-interne')).getAttribute('data-pdf-source'), 'a4-proportionnel');
     assert.equal(await browser.execute(() => window.__pwned), null);
     assert.match(await text('doc-tableau'), /<img src=x onerror=/);
+    // Three body rows: the totals row keeps its own fill after an odd row count.
+    const totalsFill = await browser.execute(() => getComputedStyle(document.querySelector('[data-testid="doc-ligne-totaux"] td')).backgroundColor);
+    assert.equal(totalsFill, 'rgb(238, 242, 255)');
+    // Dates and statuses stay on one line, as in the PDF.
+    const brokenWords = await browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="doc-tableau"] tbody td')]
+        .filter((cell) => /^(\d{2}\/\d{2}\/\d{4}|Traité)$/.test(cell.textContent.trim()))
+        .filter((cell) => {
+          const range = document.createRange();
+          range.selectNodeContents(cell);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+        })
+        .map((cell) => cell.textContent),
+    );
+    assert.deepEqual(brokenWords, []);
     await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-landscape.png`);
     for (let i = 0; i < 10; i++) await click('doc-zoom-moins');
@@ -210,10 +237,18 @@ describe('documents in the desktop window', () => {
     assert.deepEqual(pdfInfo(landscape), { pages: 1, width: 842, height: 595 });
     const landscapeText = pdfText(landscape);
     assert.match(landscapeText, /ÉTAT — CONSULTATIONS CURATIVES & SOINS/);
-    assert.match(landscapeText, /TOTAL \(3\)/);
+    // The two samples are printed with their mark and left out of the totals.
+    assert.match(landscapeText, /TOTAL \(1\)\s+2 000 FCFA\s+3 500 FCFA/);
+    assert.equal(landscapeText.match(/\(EXEMPLE\)/g)?.length, 2);
     assert.match(landscapeText, /Tarif soin/);
     assert.match(landscapeText, /<img src=x onerror=/);
     await render(landscape, 'doc-liste-paysage');
+
+    // Printed through the host's own print, the landscape list lands on landscape paper.
+    const printedList = await printFromViewer();
+    assert.deepEqual(pdfInfo(printedList), { pages: 1, width: 842, height: 595 });
+    assert.match(pdfText(printedList), /TOTAL \(1\)/);
+    await render(printedList, 'doc-liste-imprimee');
 
     await click('orientation-apercu-portrait');
     await waitText('doc-page-ind', /Page 1 sur 1/);
@@ -335,6 +370,13 @@ describe('documents in the desktop window', () => {
     await click('btn-pdf-synthese-accueil');
     await (await byTestId('visualiseur-a4-interne')).waitForDisplayed();
     assert.notEqual(await text('doc-zoom-pct'), '100 %');
+    // The zoom bar stays low, with "−" and "+" on one row.
+    const bar = await browser.execute(() => {
+      const top = (id) => Math.round(document.querySelector(`[data-testid="${id}"]`).getBoundingClientRect().top);
+      return { minus: top('doc-zoom-moins'), plus: top('doc-zoom-plus'), height: document.querySelector('.kuvela-doc-zoombar').getBoundingClientRect().height };
+    });
+    assert.equal(bar.minus, bar.plus);
+    assert.ok(bar.height <= 90, `zoom bar ${bar.height} px tall`);
     await assertSheetLogo();
     await app.screenshot(`${ARTIFACTS}doc-viewer-400.png`);
     await closeViewer();

@@ -1,8 +1,10 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
+import license from 'rollup-plugin-license';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { licenceList, type BundledPackage } from './scripts/licences.ts';
 
 // Also named in src/documents/output.ts, which starts the worker.
 const PDF_RENDER_WORKER = 'pdf-render';
@@ -14,6 +16,10 @@ const publisherHosts: string[] = JSON.parse(
 );
 const publisherOrigins = publisherHosts.map((host) => `https://${host}`).join(' ');
 
+// The about screen reads this list of the bundle's third-party code.
+const LICENCES_FILE = fileURLToPath(new URL('../dist/licences.json', import.meta.url));
+const NODE_MODULES = fileURLToPath(new URL('node_modules/', import.meta.url));
+
 export default defineConfig({
   plugins: [
     preact(),
@@ -21,6 +27,14 @@ export default defineConfig({
       name: 'kuvela-publisher-origins',
       transformIndexHtml: (html) => html.replaceAll('%KUVELA_PUBLISHER_ORIGINS%', publisherOrigins),
     },
+    license({
+      thirdParty: {
+        output: {
+          file: LICENCES_FILE,
+          template: (dependencies) => JSON.stringify(licenceList(dependencies as BundledPackage[], NODE_MODULES)),
+        },
+      },
+    }),
   ],
   base: './',
   build: {

@@ -22,8 +22,23 @@ void registerPageScheme(WebKitWebContext* webContext, const AppContext& context)
 WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> commands,
                                        const std::vector<std::string>& updateKeys);
 
+// The paper of the page's next print, as the page last announced it.
+struct PrintLayout {
+  bool landscape = false;
+};
+
+// An A4 page setup in the given orientation; owned by the caller.
+GtkPageSetup* a4PageSetup(bool landscape);
+
+// True when a page message {orientation} asks for landscape.
+bool asksLandscape(JSCValue* message);
+
+// Lets the page announce the orientation of its next print, and starts every
+// print operation of `view`, the system dialog included, on A4 paper in it.
+std::shared_ptr<const PrintLayout> followPrintLayout(WebKitWebView* view);
+
 // Automation only: lets the page print its window through the web view's
-// print into PDF files in `folder`, with no dialog.
-void enablePrintToFile(WebKitWebView* view, const std::string& folder);
+// print into PDF files in `folder`, with no dialog, on the paper of `layout`.
+void enablePrintToFile(WebKitWebView* view, const std::string& folder, std::shared_ptr<const PrintLayout> layout);
 
 }  // namespace kuvela::host

@@ -88,7 +88,9 @@ WebKitWebView* createWebView(WebKitWebContext* webContext, std::shared_ptr<const
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-  if (options.automation && !options.printFolder.empty()) enablePrintToFile(view, options.printFolder);
+  auto printLayout = followPrintLayout(view);
+  if (options.automation && !options.printFolder.empty())
+    enablePrintToFile(view, options.printFolder, std::move(printLayout));
   return view;
 }
 

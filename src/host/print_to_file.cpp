@@ -16,6 +16,7 @@ constexpr const char* kFilePrinterName = "Print to File";
 struct PrintToFile {
   WebKitWebView* view;
   std::string folder;
+  std::shared_ptr<const PrintLayout> layout;
 };
 
 // One print in progress: the page's pending promise and where the file goes.
@@ -67,18 +68,9 @@ GtkPrintSettings* fileSettings(const std::string& path) {
   return settings;
 }
 
-GtkPageSetup* a4Setup(bool landscape) {
-  GtkPageSetup* setup = gtk_page_setup_new();
-  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-  gtk_page_setup_set_paper_size(setup, a4);
-  gtk_paper_size_free(a4);
-  gtk_page_setup_set_orientation(setup,
-                                 landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
-  return setup;
-}
-
-// The page asks with {nom, orientation}; the promise resolves with the
-// written file's path once the print job has finished.
+// The page asks with {nom}, after announcing the orientation as for any
+// print; the promise resolves with the written file's path once the print
+// job has finished.
 gboolean onPrintMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                         gpointer data) {
   auto* target = static_cast<PrintToFile*>(data);
@@ -86,13 +78,12 @@ gboolean onPrintMessage(WebKitUserContentManager*, JSCValue* message, WebKitScri
   auto request = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
   g_free(text);
   std::string name = request.is_object() ? request.value("nom", "") : "";
-  bool landscape = request.is_object() && request.value("orientation", "") == "landscape";
   std::string path = target->folder + "/" + files::safeFileName(name, "impression") + ".pdf";
 
   auto job = std::make_unique<PrintJob>(reply, jsc_value_get_context(message), path);
   WebKitPrintOperation* operation = webkit_print_operation_new(target->view);
   GtkPrintSettings* settings = fileSettings(path);
-  GtkPageSetup* setup = a4Setup(landscape);
+  GtkPageSetup* setup = a4PageSetup(target->layout->landscape);
   webkit_print_operation_set_print_settings(operation, settings);
   webkit_print_operation_set_page_setup(operation, setup);
   g_object_unref(settings);
@@ -106,10 +97,10 @@ gboolean onPrintMessage(WebKitUserContentManager*, JSCValue* message, WebKitScri
 
 }  // namespace
 
-void enablePrintToFile(WebKitWebView* view, const std::string& folder) {
+void enablePrintToFile(WebKitWebView* view, const std::string& folder, std::shared_ptr<const PrintLayout> layout) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kPrintHandlerName, nullptr);
-  auto state = std::make_unique<PrintToFile>(PrintToFile{view, folder});
+  auto state = std::make_unique<PrintToFile>(PrintToFile{view, folder, std::move(layout)});
   g_signal_connect_data(
       manager, (std::string("script-message-with-reply-received::") + kPrintHandlerName).c_str(),
       G_CALLBACK(onPrintMessage), state.release(),

@@ -13,6 +13,7 @@ import {
   pushWifiSnapshot,
   revokeWifiSession,
   saveLocalFile,
+  sendRecordSummary,
   sendWhatsAppMessage,
   shareFile,
   SNAPSHOT_PIECE_CHARS,
@@ -196,6 +197,14 @@ describe('sendWhatsAppMessage', () => {
     expect(result.ok).toBe(true);
   });
 
+  it('opens a record summary with no recipient, through the host as any link', async () => {
+    const invoke = hostAnswering(null);
+    const result = await sendRecordSummary('*Centre — Consultation*\n- Patient : Awa');
+    const url = 'https://wa.me/?text=%2ACentre%20%E2%80%94%20Consultation%2A%0A-%20Patient%20%3A%20Awa';
+    expect(invoke).toHaveBeenCalledWith('ouvrir_url_externe', { url });
+    expect(result).toEqual({ ok: true, url, message });
+  });
+
   it('opens a new browsing context without a host', async () => {
     const result = await sendWhatsAppMessage('Salut');
     expect(opened).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
@@ -235,11 +244,35 @@ describe('printHtmlDocument', () => {
     expect(document.querySelector('iframe')).toBeNull();
   });
 
-  it('prints the window itself to a file where the host offers it, the page shown on paper only', async () => {
+  it('announces the paper to the host before the frame prints', async () => {
+    vi.useFakeTimers();
+    const log: unknown[] = [];
+    const frameWindow = { focus: vi.fn(), print: vi.fn(() => log.push('print')) };
+    vi.spyOn(HTMLIFrameElement.prototype, 'contentDocument', 'get').mockReturnValue(document.implementation.createHTMLDocument(''));
+    vi.spyOn(HTMLIFrameElement.prototype, 'contentWindow', 'get').mockReturnValue(frameWindow as unknown as Window);
+    scope.webkit = { messageHandlers: { kuvelaMiseEnPage: { postMessage: async (request: unknown) => log.push(request) } } };
+    try {
+      await printHtmlDocument('', '<p>x</p>', 'liste', 'landscape');
+      vi.advanceTimersByTime(180);
+      await printHtmlDocument('', '<p>x</p>', 'fiche');
+      vi.advanceTimersByTime(180);
+      expect(log).toEqual([{ orientation: 'landscape' }, 'print', { orientation: 'portrait' }, 'print']);
+      vi.advanceTimersByTime(3000);
+    } finally {
+      delete scope.webkit;
+    }
+  });
+
+  it('prints the window itself to a file where the host offers it, on the announced paper, the page shown on paper only', async () => {
     const seen: { request: unknown; text: string; rule: string }[] = [];
     const answers = [Promise.resolve('/tmp/impressions/fiche.pdf'), Promise.reject(new Error('imprimante absente'))];
     scope.webkit = {
       messageHandlers: {
+        kuvelaMiseEnPage: {
+          postMessage: async (request: unknown) => {
+            seen.push({ request, text: '', rule: '' });
+          },
+        },
         kuvelaImpressionFichier: {
           postMessage: (request: unknown) => {
             const holder = document.querySelector('[data-impression-fichier]');
@@ -254,9 +287,12 @@ describe('printHtmlDocument', () => {
       const html = '<html><head><style>@page { size: A4 landscape; margin: 10mm; } p { color: red; }</style></head><body><p id="fiche">&lt;b&gt;Fiche</p></body></html>';
       expect(await printHtmlDocument('', html, 'Fiche de soin', 'paysage')).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." });
       expect(await printHtmlDocument('', html, 'Fiche de soin')).toEqual({ ok: false, message: "Échec de l'impression : imprimante absente" });
+      const rule = '@page { size: A4 landscape; margin: 10mm; }';
       expect(seen).toEqual([
-        { request: { nom: 'Fiche de soin', orientation: 'landscape' }, text: '<b>Fiche', rule: '@page { size: A4 landscape; margin: 10mm; }' },
-        { request: { nom: 'Fiche de soin', orientation: 'portrait' }, text: '<b>Fiche', rule: '@page { size: A4 landscape; margin: 10mm; }' },
+        { request: { orientation: 'landscape' }, text: '', rule: '' },
+        { request: { nom: 'Fiche de soin' }, text: '<b>Fiche', rule },
+        { request: { orientation: 'portrait' }, text: '', rule: '' },
+        { request: { nom: 'Fiche de soin' }, text: '<b>Fiche', rule },
       ]);
       expect(document.querySelector('[data-impression-fichier]')).toBeNull();
       expect(document.querySelector('iframe')).toBeNull();

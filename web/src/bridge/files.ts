@@ -191,17 +191,34 @@ function printMainWindow(): OperationResult {
 
 const PRINT_SENT_MESSAGE = "Aperçu d'impression A4 envoyé vers l'imprimante.";
 const PRINT_TO_FILE_HANDLER = 'kuvelaImpressionFichier';
+const PRINT_LAYOUT_HANDLER = 'kuvelaMiseEnPage';
 const PRINT_TO_FILE_ATTRIBUTE = 'data-impression-fichier';
 
-interface PrintToFileHandler {
-  postMessage(request: { nom: string; orientation: string }): Promise<unknown>;
+type Paper = 'portrait' | 'landscape';
+
+interface HostHandler {
+  postMessage(request: object): Promise<unknown>;
 }
 
-// A web view under test automation ignores print requests from scripts; there
-// the host offers this handler, which prints the window itself to a PDF file.
-function printToFileHandler(): PrintToFileHandler | null {
-  const scope = window as unknown as { webkit?: { messageHandlers?: { [name: string]: PrintToFileHandler | undefined } } };
-  return scope.webkit?.messageHandlers?.[PRINT_TO_FILE_HANDLER] ?? null;
+function hostHandler(name: string): HostHandler | null {
+  const scope = window as unknown as { webkit?: { messageHandlers?: { [name: string]: HostHandler | undefined } } };
+  return scope.webkit?.messageHandlers?.[name] ?? null;
+}
+
+function paperOf(orientation: string): Paper {
+  return orientation === 'landscape' || orientation === 'paysage' ? 'landscape' : 'portrait';
+}
+
+/**
+ * The desktop host starts the print dialog on the paper announced here: the
+ * print page's own page rule alone does not turn the dialog's paper.
+ */
+async function announcePaper(paper: Paper): Promise<void> {
+  try {
+    await hostHandler(PRINT_LAYOUT_HANDLER)?.postMessage({ orientation: paper });
+  } catch {
+    // The dialog then opens on its last paper; the person can still turn it.
+  }
 }
 
 /**
@@ -231,10 +248,10 @@ function mountForWindowPrint(html: string): () => void {
   };
 }
 
-async function printWindowToFile(handler: PrintToFileHandler, html: string, jobName: string, orientation: string): Promise<OperationResult> {
+async function printWindowToFile(handler: HostHandler, html: string, jobName: string): Promise<OperationResult> {
   const unmount = mountForWindowPrint(html);
   try {
-    await handler.postMessage({ nom: jobName, orientation: orientation === 'landscape' || orientation === 'paysage' ? 'landscape' : 'portrait' });
+    await handler.postMessage({ nom: jobName });
     return { ok: true, message: PRINT_SENT_MESSAGE };
   } catch (error) {
     return { ok: false, message: `Échec de l'impression : ${errorText(error)}` };
@@ -253,8 +270,11 @@ export async function printHtmlDocument(
   jobName: string,
   orientation: 'portrait' | 'paysage' | string = 'portrait',
 ): Promise<OperationResult> {
-  const toFile = printToFileHandler();
-  if (toFile) return printWindowToFile(toFile, html, jobName, orientation);
+  await announcePaper(paperOf(orientation));
+  // A web view under test automation ignores print requests from scripts;
+  // there the host offers a handler that prints the window to a PDF file.
+  const toFile = hostHandler(PRINT_TO_FILE_HANDLER);
+  if (toFile) return printWindowToFile(toFile, html, jobName);
   try {
     const frame = document.createElement('iframe');
     Object.assign(frame.style, {
@@ -303,8 +323,15 @@ export function whatsAppLink(text: string, phone?: string): string {
   return `${WHATSAPP_PREFIX}${digits || PUBLISHER_CONTACT_NUMBER}?text=${encodeMessage(text)}`;
 }
 
-export async function sendWhatsAppMessage(text: string, phone?: string): Promise<WhatsAppResult> {
-  const url = whatsAppLink(text, phone);
+/**
+ * A link with no recipient: WhatsApp asks the person for the contact. Health
+ * data is never pre-addressed, so every message about a record goes this way.
+ */
+export function unaddressedWhatsAppLink(text: string): string {
+  return `${WHATSAPP_PREFIX}?text=${encodeMessage(text)}`;
+}
+
+async function openWhatsAppLink(url: string): Promise<WhatsAppResult> {
   const host = findDesktopHost();
   let opened = false;
   if (host) {
@@ -321,6 +348,16 @@ export async function sendWhatsAppMessage(text: string, phone?: string): Promise
     url,
     message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
   };
+}
+
+/** A message that is not about a record (an invitation, a request to the publisher). */
+export async function sendWhatsAppMessage(text: string, phone?: string): Promise<WhatsAppResult> {
+  return openWhatsAppLink(whatsAppLink(text, phone));
+}
+
+/** The summary of a record, opened with no recipient. */
+export async function sendRecordSummary(text: string): Promise<WhatsAppResult> {
+  return openWhatsAppLink(unaddressedWhatsAppLink(text));
 }
 
 /** For callers that show their own status. */

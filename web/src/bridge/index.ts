@@ -11,6 +11,7 @@ export {
   PIECE_THRESHOLD,
   saveLocalFile,
   saveLocalFileInPieces,
+  sendRecordSummary,
   sendWhatsAppMessage,
   shareFile,
   WHATSAPP_PREFIX,

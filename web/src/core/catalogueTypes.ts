@@ -22,6 +22,13 @@ export interface FieldSpec {
   readonly auto?: () => string;
   /** Value of a "calcule" field, computed from the other values of the record. */
   readonly calcule?: (record: RecordValues) => number;
+  /**
+   * How an amount column adds up in a list's totals: by default a plain sum;
+   * `aucun` for a rate that never adds up (a unit price); or the direction of
+   * each record's amount (+1 in, −1 out, 0 left out), which gives entries,
+   * exits and the balance instead of one sum.
+   */
+  readonly totalisation?: 'aucun' | ((record: RecordValues) => 1 | -1 | 0);
 }
 
 export interface IndicatorSpec {

@@ -12,6 +12,7 @@ describe('csvSplitLine', () => {
     ['a,"b,c",d', ',', ['a', 'b,c', 'd']],
     ['"non fermé;x', ';', ['non fermé;x']],
     ['ab"cd"ef;g', ';', ['abcdef', 'g']],
+    [' "\t" ;" a "', ';', ['\t', ' a ']],
   ])('%j split by %j', (line, separator, cells) => {
     expect(csvSplitLine(line, separator)).toEqual(cells);
   });

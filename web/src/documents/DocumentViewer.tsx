@@ -170,9 +170,11 @@ export function DocumentViewer(props: DocumentViewerProps) {
           <span data-testid="doc-page-ind">Page {current} sur {pages.length}</span>
           <button type="button" class="kuvela-btn" data-testid="doc-page-suiv" disabled={current >= pages.length} onClick={() => setPage(current + 1)}>Suiv.</button>
           <span class="kuvela-doc-bar-gap" />
-          <button type="button" class="kuvela-btn" data-testid="doc-zoom-moins" aria-label="Zoom arrière" onClick={() => changeScale(-1)}>−</button>
-          <span data-testid="doc-zoom-pct" class="kuvela-doc-pct">{zoomPercent(scale)}</span>
-          <button type="button" class="kuvela-btn" data-testid="doc-zoom-plus" aria-label="Zoom avant" onClick={() => changeScale(1)}>+</button>
+          <span class="kuvela-doc-zoomgroup">
+            <button type="button" class="kuvela-btn" data-testid="doc-zoom-moins" aria-label="Zoom arrière" onClick={() => changeScale(-1)}>−</button>
+            <span data-testid="doc-zoom-pct" class="kuvela-doc-pct">{zoomPercent(scale)}</span>
+            <button type="button" class="kuvela-btn" data-testid="doc-zoom-plus" aria-label="Zoom avant" onClick={() => changeScale(1)}>+</button>
+          </span>
           <button type="button" class={`kuvela-btn${mode === 'width' ? ' kuvela-orient-on' : ''}`} aria-pressed={mode === 'width'} data-testid="doc-zoom-fit" title="Ajuster à la largeur" onClick={() => setMode('width')}>Largeur</button>
           <button type="button" class={`kuvela-btn${mode === 'page' ? ' kuvela-orient-on' : ''}`} aria-pressed={mode === 'page'} data-testid="doc-zoom-page" title="Ajuster à la page entière" onClick={() => setMode('page')}>Page</button>
           <button type="button" class="kuvela-btn" data-testid="doc-plein-ecran" onClick={() => setFullScreen((f) => !f)}>{fullScreen ? 'Réduire' : 'Plein écran'}</button>

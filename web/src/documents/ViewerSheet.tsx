@@ -1,5 +1,6 @@
 // One A4 sheet of the viewer, drawn by the page (record text is rendered as text).
 
+import { AwardBlock, AwardSignature } from './AwardBlocks';
 import { formatName, orientationLabel } from './geometry';
 import {
   AMOUNT_IN_WORDS_LEAD,
@@ -86,6 +87,10 @@ export function ViewerSheet({ options, orientation, rows, page, pages }: ViewerS
     options.sousTitre ||
     `Format ${orientationLabel(orientation)} (${landscape ? '297 × 210 mm' : '210 × 297 mm'})${columns > 0 ? ` · ${columns} colonnes` : ''}`;
   const format = formatName(orientation);
+  const award = options.modeOfficielKuvela;
+  const rightLines = award
+    ? [`Réf. : ${options.reference ?? ''}`, `Réussite : ${award.dateReussite}`, `Délivré le : ${award.dateDelivrance}`]
+    : [...letterheadRight(profile, options.reference, options.dateDocument), `Format : ${format}`];
   return (
     <div class={`kuvela-doc-sheet ${landscape ? 'kuvela-doc-landscape' : 'kuvela-doc-portrait'}`} data-testid="doc-feuille">
       <div class="kuvela-doc-stripe" />
@@ -96,11 +101,12 @@ export function ViewerSheet({ options, orientation, rows, page, pages }: ViewerS
         </div>
         <div class="kuvela-doc-logo">{logo && <img alt="Logo" src={logo} />}</div>
         <div class="kuvela-doc-right">
-          {[...letterheadRight(profile, options.reference, options.dateDocument), `Format : ${format}`].map((line, i) => <div key={i}>{line}</div>)}
+          {rightLines.map((line, i) => <div key={i}>{line}</div>)}
         </div>
       </div>
       <h2 class="kuvela-doc-title">{options.titre}</h2>
       <p class="kuvela-doc-subtitle">{subtitle}</p>
+      {award && <AwardBlock award={award} />}
       {options.pairesFiche && options.pairesFiche.length > 0 && (
         <div class="kuvela-doc-pairs">
           {options.pairesFiche.map((pair, i) => (
@@ -147,10 +153,11 @@ export function ViewerSheet({ options, orientation, rows, page, pages }: ViewerS
         </div>
       )}
       {(options.sections ?? []).map((s, i) => <Section key={i} section={s} />)}
-      {last && options.signable && <Signature options={options} />}
+      {last && award && <AwardSignature award={award} />}
+      {last && !award && options.signable && <Signature options={options} />}
       <div class="kuvela-doc-spacer" />
       <div class="kuvela-doc-footer">
-        <span>{profile.nomOrganisme}</span>
+        <span>{award ? award.pied : profile.nomOrganisme}</span>
         <span>{format} · Page {page} sur {pages}</span>
       </div>
     </div>

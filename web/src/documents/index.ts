@@ -1,7 +1,7 @@
 // Documents and printing: layout, output, the A4 viewer and the module and shell documents.
 import './documents.css';
 
-export type { CellAlignment, Density, DocumentKind, DocumentOptions, DocumentSection, FieldPair, HAlign, Orientation, OutputResult, VAlign } from './types';
+export type { CellAlignment, Density, DocumentKind, DocumentOptions, DocumentSection, FieldPair, HAlign, OfficialAward, Orientation, OutputResult, VAlign } from './types';
 export { formatName, normalOrientation, orientationLabel, orientationName, pageGeometry, readOrientationPrefs, recommendedOrientation, resetOrientationPrefs, saveOrientation, type OrientationPrefs, type PageGeometry } from './geometry';
 export { buildPdfDefinition, PDF_FONT_FAMILY } from './pdfDefinition';
 export { COLOURS } from './layoutRules';
@@ -11,6 +11,7 @@ export { exportPdfBase64, printDocument, savePdf } from './output';
 export { DocumentViewer, type DocumentViewerProps, type ViewerAction } from './DocumentViewer';
 export { OrientationSelector } from './OrientationSelector';
 export { PreviewViewer } from './PreviewViewer';
+export { StatementActions } from './StatementActions';
 export {
   cellKey,
   cssCellStyle,

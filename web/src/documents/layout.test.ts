@@ -153,6 +153,17 @@ describe('buildPrintHtml', () => {
     expect(html.startsWith('<!DOCTYPE html><html lang="fr">')).toBe(true);
   });
 
+  it.each([1, 2, 3])('keeps the totals fill and its line breaks under %i body rows', (count) => {
+    const lignes = Array.from({ length: count }, (_, i) => [`L${i + 1}`, '1 000 FCFA']);
+    const page = new DOMParser().parseFromString(buildPrintHtml(doc({ entetes: ['Réf.', 'Montant'], lignes, ligneTotaux: [`TOTAL (${count})`, 'Entrées : 1\nSorties : 2'] })), 'text/html');
+    document.head.replaceChildren(...page.head.childNodes);
+    document.body.replaceChildren(...page.body.childNodes);
+    const totals = document.querySelector('tr.totals td:last-child')!;
+    expect(getComputedStyle(totals).backgroundColor.toLowerCase()).toBe('#e4e7ec');
+    expect(getComputedStyle(totals).whiteSpace).toBe('pre-line');
+    if (count > 1) expect(getComputedStyle(document.querySelector('tbody tr:nth-child(2) td')!).backgroundColor.toLowerCase()).toBe('#f8fafc');
+  });
+
   it.each([
     [null, ''],
     ['a&b<c>"d"', 'a&amp;b&lt;c&gt;&quot;d&quot;'],

@@ -10,7 +10,7 @@ import {
   saveTableAlignment,
   TABLE_ALIGN_KEY,
 } from './alignment';
-import { blankFormOptions, composeModuleDocument } from './moduleDocuments';
+import { blankFormOptions, composeModuleDocument, listColumns } from './moduleDocuments';
 import { journalStatement, synthesisReport, teamAccessStatement } from './reports';
 
 const profile = defaultProfile();
@@ -98,6 +98,54 @@ describe('composeModuleDocument', () => {
     expect(landscape.reference).toBeUndefined();
     expect(landscape.alignements?.[0]).toBe('center');
     expect(landscape.alignementsCellules).toHaveLength(2);
+  });
+
+  const movement = (id: string, sens: 'Entrée' | 'Sortie', montant_mvt: number, change: RecordValues = {}): RecordValues => ({
+    id,
+    numero_piece: id,
+    type_mouvement: sens === 'Entrée' ? 'Entrée (Tickets & Pharmacie)' : 'Sortie (Médicaments & Charges)',
+    montant_mvt,
+    statut: 'Validée',
+    ...change,
+  });
+  const stock = (id: string, prix_unitaire: number, change: RecordValues = {}): RecordValues => ({ id, quantite_stock: 10, prix_unitaire, valeur_stock: 10 * prix_unitaire, ...change });
+
+  it.each([
+    {
+      name: 'cash movements give entries, exits and the balance, samples and cancelled ones left out',
+      module: 'module5',
+      records: [
+        movement('CAI-1', 'Entrée', 38500),
+        movement('CAI-2', 'Sortie', 22000),
+        movement('CAI-3', 'Entrée', 1000, { statut: 'Annulée' }),
+        movement('CAI-4', 'Entrée', 90000, { est_exemple: true }),
+      ],
+      totals: { 'TOTAL (3)': 'TOTAL (3)', montant_mvt: 'Entrées : 38 500 FCFA\nSorties : 22 000 FCFA\nSolde : 16 500 FCFA' },
+      marked: ['CAI-4 (EXEMPLE)'],
+    },
+    {
+      name: 'a unit price is never summed, a stock value is',
+      module: 'module3',
+      records: [stock('P-1', 150), stock('P-2', 300)],
+      totals: { 'TOTAL (2)': 'TOTAL (2)', prix_unitaire: '', valeur_stock: '4 500 FCFA' },
+      marked: [],
+    },
+    {
+      name: 'consultations count only real records',
+      module: 'module1',
+      records: [consultation('a1'), consultation('x9', { est_exemple: true, montant_verse: 6000 })],
+      totals: { 'TOTAL (1)': 'TOTAL (1)', montant_verse: '2 000 FCFA' },
+      marked: ['CON-2026-x9 (EXEMPLE)'],
+    },
+  ])('totals: $name', ({ module: id, records, totals, marked }) => {
+    const module = moduleById(id)!;
+    const options = composeModuleDocument({ module, records, titre: 'État', orientation: 'landscape', kind: 'liste', profile });
+    const column = (key: string) => listColumns(module, 'landscape').indexOf(key);
+    for (const [key, text] of Object.entries(totals)) {
+      if (key.startsWith('TOTAL')) expect(options.ligneTotaux![0]).toBe(text);
+      else expect(options.ligneTotaux![column(key)]).toBe(text);
+    }
+    expect(options.lignes.map((row) => row[0]).filter((first) => first!.includes('EXEMPLE'))).toEqual(marked);
   });
 
   it('composes a request once: the same one again answers the same document, any changed part a new one', () => {

@@ -2,9 +2,13 @@
 
 import {
   amountInWords,
+  columnTotal,
+  countedRecords,
   fieldByKey,
+  formatColumnTotal,
+  isSampleRecord,
+  isTotalled,
   fieldPresentation,
-  formatAmount,
   formatFieldValue,
   isAmountField,
   needsAmountInWords,
@@ -21,6 +25,8 @@ import type { DocumentKind, DocumentOptions, FieldPair, Orientation } from './ty
 
 export const WORDS_AMOUNT_KEYS = ['montant_total', 'montant_verse', 'montant_mvt', 'cout_total', 'net_a_payer', 'montant_attendu', 'montant'];
 const FULL_WIDTH_VALUE_LENGTH = 48;
+/** The mark of a sample record on paper, as the list shows it. */
+export const SAMPLE_MARK = '(EXEMPLE)';
 
 export function currencyOf(profile: OrganisationProfile): string {
   return profile.devise === 'CDF' ? 'CDF' : 'FCFA';
@@ -117,14 +123,16 @@ function listOptions(
   const rows = records.map((record) =>
     keys.map((k, i) => {
       const field = fields[i];
-      return field ? formatFieldValue(field, record[k], currency) : String(record[k] ?? '');
+      const text = field ? formatFieldValue(field, record[k], currency) : String(record[k] ?? '');
+      return i === 0 && isSampleRecord(record) ? `${text} ${SAMPLE_MARK}` : text;
     }),
   );
-  const amountColumns = fields.map((f) => !!f && isAmountField(f.cle, f.type));
+  // Samples are printed, marked as on screen, but never counted.
+  const counted = countedRecords(records);
   let totals: string[] | undefined;
-  if (records.length > 0 && amountColumns.some(Boolean)) {
-    totals = keys.map((k, i) => (amountColumns[i] ? formatAmount(records.reduce((sum, r) => sum + (readNumber(r[k]) ?? 0), 0), currency) : ''));
-    totals[0] = `TOTAL (${records.length})`;
+  if (counted.length > 0 && fields.some(isTotalled)) {
+    totals = fields.map((field) => formatColumnTotal(columnTotal(field, counted), currency));
+    totals[0] = `TOTAL (${counted.length})`;
   }
   return {
     titre,

@@ -51,8 +51,8 @@ table.main thead { display: table-header-group; }
 table.main tr { break-inside: avoid; }
 table.main th { color: #fff; background: ${C.accent}; border: 0.75pt solid #93A8D8; }
 table.main td { border: 0.75pt solid ${C.gridMid}; overflow-wrap: anywhere; }
-table.main tbody tr:nth-child(even) td { background: ${C.paleNeutral}; }
-table.main tr.totals td { background: ${C.totals}; font-weight: bold; }
+table.main tbody tr:nth-child(even):not(.totals) td { background: ${C.paleNeutral}; }
+table.main tr.totals td { background: ${C.totals}; font-weight: bold; white-space: pre-line; }
 .section { margin: 0 0 10px; break-inside: avoid; }
 .section.simple, .section.juridique { border: 0.75pt solid ${C.gridLight}; border-radius: 6px; padding: 8px 10px; background: ${C.paleNeutral}; }
 .section.juridique { border-color: ${C.gold}; background: ${C.paleLegal}; }

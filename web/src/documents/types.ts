@@ -28,6 +28,23 @@ export interface DocumentSection {
 }
 
 /** The declarative description of one A4 document. */
+/** A training title shown in the viewer: its award block, signature block and footer replace the record-sheet ones. */
+export interface OfficialAward {
+  apprenant: string;
+  corpsTexte: string;
+  dateReussite: string;
+  dateDelivrance: string;
+  /** "Fait à {ville}, le {date}". */
+  lieuEtDate: string;
+  /** "POUR {marque}". */
+  pour: string;
+  fonction: string;
+  signataire: string;
+  signature: string;
+  cachet: string;
+  pied: string;
+}
+
 export interface DocumentOptions {
   titre: string;
   sousTitre?: string;
@@ -46,6 +63,7 @@ export interface DocumentOptions {
   sections?: DocumentSection[];
   mentionSommeEnLettres?: string;
   signable: boolean;
+  modeOfficielKuvela?: OfficialAward;
   /** Body rows left empty to be filled by hand: drawn tall enough to write in. */
   lignesManuscrites?: boolean;
 }

@@ -239,6 +239,20 @@ describe('navigation in the main layout', () => {
     expect((await readRecords('consultations_soins'))[0]).toEqual(edited);
   });
 
+  it('previews the team access statement from the team screen', async () => {
+    await ownerSignedIn();
+    await operatorAccount('infirm', '222222');
+    render(<AppShell />);
+    fireEvent.click(await screen.findByTestId('nav-equipe'));
+    await screen.findByTestId('ecran-equipe');
+    expect(shown('btn-imprimer-equipe')).toBe(true);
+    fireEvent.click(screen.getByTestId('btn-pdf-equipe'));
+    await screen.findByTestId('visualiseur-a4-interne');
+    expect(screen.getByTestId('visualiseur-a4-interne').textContent).toContain('Serveur Wi-Fi local arrêté');
+    const rows = [...screen.getByTestId('doc-tableau').querySelectorAll('tbody tr')].map((row) => row.textContent);
+    expect(rows).toEqual([expect.stringMatching(/^chef.*—Actif$/), expect.stringMatching(/^infirm.*Actif$/)]);
+  });
+
   it('gives another account neither the held move nor the screens it may not open after a lock', async () => {
     await ownerSignedIn();
     await operatorAccount('infirm', '222222');

@@ -18,6 +18,16 @@ describe('theme', () => {
     expect(readTheme(account)).toBe(expected);
   });
 
+  it.each([
+    [true, {}, 'sombre'],
+    [false, {}, 'clair'],
+    [true, { 'kuvela-theme': 'clair' }, 'clair'],
+  ])('follows a dark system theme (%s) until a choice is stored: %j', (dark, stored, expected) => {
+    vi.spyOn(window, 'matchMedia').mockImplementation((query: string) => ({ matches: dark && query === '(prefers-color-scheme: dark)' }) as MediaQueryList);
+    for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+    expect(readTheme()).toBe(expected);
+  });
+
   it('applies to the root and both keys, and survives a broken storage', () => {
     applyTheme('sombre', 'u1');
     expect(document.documentElement.getAttribute('data-theme')).toBe('sombre');

@@ -8,7 +8,16 @@ function validTheme(value: string | null): Theme | null {
   return value === 'clair' || value === 'sombre' ? value : null;
 }
 
-/** The device's last choice wins over the account's; anything unreadable gives the light theme. */
+/** With no choice stored yet (the first start), the system's own theme. */
+function systemTheme(): Theme {
+  try {
+    return window.matchMedia?.('(prefers-color-scheme: dark)').matches ? 'sombre' : 'clair';
+  } catch {
+    return 'clair';
+  }
+}
+
+/** The device's last choice wins over the account's; with neither, the system's theme. */
 export function readTheme(accountId?: string | null): Theme {
   const device = validTheme(readKey(THEME_KEY));
   if (device) return device;
@@ -16,7 +25,7 @@ export function readTheme(accountId?: string | null): Theme {
     const own = validTheme(readKey(`${THEME_KEY}-${accountId}`));
     if (own) return own;
   }
-  return 'clair';
+  return systemTheme();
 }
 
 export function applyTheme(theme: Theme, accountId?: string | null): void {

@@ -99,6 +99,20 @@ describe('training screen', () => {
     expect(practise).toHaveBeenCalledWith(M.id);
   });
 
+  it("shows a passed module's certificate with its award block, not a record sheet", async () => {
+    await storeResult(resultAfterAttempt(undefined, LEARNER, M.id, 16));
+    show();
+    fireEvent.click(await screen.findByTestId(`certificat-${M.id}`));
+    const award = await screen.findByTestId('doc-titre-decerne', {}, { timeout: 5000 });
+    expect(award.textContent).toContain(`Décerné à${LEARNER}`);
+    expect(award.textContent).toContain(`le module « ${M.nom} »`);
+    const sheet = screen.getByTestId('doc-feuille').textContent!;
+    expect(sheet).not.toContain('Signature importée');
+    expect(sheet).not.toContain('Date :');
+    expect(sheet).toContain('POUR KUVELA');
+    expect(sheet).toContain('KUVELA — Des logiciels de terrain');
+  });
+
   it('offers the diploma only once every module is passed', async () => {
     for (const m of MODULES.slice(1)) await recordAttempt(LEARNER, m.id, 20);
     await recordAttempt(LEARNER, M.id, 12);

@@ -2,8 +2,11 @@
 
 import { escapeHtml as e, normalOrientation } from '../documents';
 import { BRAND, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
-import type { PublisherImages } from './titlePdf';
+import { learnerFontSize, type PublisherImages } from './titlePdf';
 import { placeAndDate, printStatement, titleText, type TrainingTitle } from './titleModel';
+
+// The width between the 12 mm page margins, in CSS pixels.
+const PRINT_WIDTH_PX = { portrait: 703, landscape: 1032 } as const;
 
 const STYLE = `
 body{font-family:Inter,Arial,sans-serif;color:#111318;background:#fff;margin:0;-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -44,7 +47,7 @@ export function buildTitlePrintHtml(title: TrainingTitle, images: PublisherImage
 </div>
 <h1>${e(heading)}</h1>
 <p class="awarded">Décerné à</p>
-<p class="learner">${e(title.apprenant)}</p>
+<p class="learner" style="font-size:${learnerFontSize(title.apprenant, PRINT_WIDTH_PX[orientation])}px">${e(title.apprenant)}</p>
 <p class="statement">${e(printStatement(title))}</p>
 <div class="sign">
 <div class="place">${e(placeAndDate(title))}</div>

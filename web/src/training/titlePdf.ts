@@ -116,6 +116,17 @@ function signatureBlock(title: TrainingTitle, images: PublisherImages) {
   };
 }
 
+const LEARNER_SIZE_PT = 20;
+const LEARNER_MIN_SIZE_PT = 11;
+// A bold capital takes at most about this share of the font size in width.
+const BOLD_CAPITAL_EM = 0.68;
+
+/** The learner's size in points: 20, or less so a long name stays on one line and the title on one page. */
+export function learnerFontSize(name: string, widthPt: number): number {
+  const fitting = widthPt / (Math.max(1, name.length) * BOLD_CAPITAL_EM);
+  return Math.max(LEARNER_MIN_SIZE_PT, Math.min(LEARNER_SIZE_PT, Math.floor(fitting * 2) / 2));
+}
+
 export function buildTrainingTitle(title: TrainingTitle, images: PublisherImages): object {
   const orientation = normalOrientation(title.orientation);
   const width = titleUsableWidth(orientation);
@@ -131,7 +142,7 @@ export function buildTrainingTitle(title: TrainingTitle, images: PublisherImages
       doubleRule(width),
       { ...centred, text: titleText(title), bold: true, fontSize: 17, color: C.accent, margin: [0, 0, 0, 10] },
       { ...centred, text: 'Décerné à', fontSize: 11, color: C.grey, margin: [0, 0, 0, 4] },
-      { ...centred, text: title.apprenant, bold: true, fontSize: 20, color: C.text, margin: [0, 0, 0, 14] },
+      { ...centred, text: title.apprenant, bold: true, fontSize: learnerFontSize(title.apprenant, width), color: C.text, margin: [0, 0, 0, 14] },
       { ...centred, text: titleStatement(title), fontSize: 11.5, lineHeight: 1.5, margin: [20, 0, 20, 18] },
       summaryTable(title),
       signatureBlock(title, images),

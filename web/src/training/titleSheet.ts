@@ -1,11 +1,11 @@
 // The on-screen sheet of a certificate or the diploma, expressed for the A4 viewer: the publisher
-// stands in the letterhead and signs; the award is the sheet's one section.
+// stands in the letterhead; the award block and the publisher's signature replace the record sheet's.
 
 import { defaultProfile } from '../app';
 import type { DocumentOptions } from '../documents';
-import { BRAND, PUBLISHER_CITY, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
+import { BRAND, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
 import type { PublisherImages } from './titlePdf';
-import { titleText, viewerStatement, type TrainingTitle } from './titleModel';
+import { placeAndDate, titleText, viewerStatement, type TrainingTitle } from './titleModel';
 
 export function titleViewerOptions(title: TrainingTitle, images: PublisherImages): DocumentOptions {
   return {
@@ -15,23 +15,26 @@ export function titleViewerOptions(title: TrainingTitle, images: PublisherImages
     orientation: title.orientation ?? 'portrait',
     structure: {
       ...defaultProfile(),
-      nomOrganisme: `${BRAND} — ${PUBLISHER_SLOGAN}`,
-      niveaux: [`WhatsApp officiel : ${PUBLISHER_CONTACT}`],
-      mentionsDroite: `Réussite : ${title.dateReussite}\nDélivré le : ${title.dateDelivrance}`,
+      nomOrganisme: BRAND,
+      niveaux: [PUBLISHER_SLOGAN, `WhatsApp officiel : ${PUBLISHER_CONTACT}`],
       afficherLogo: true,
       logoDataUrl: images.logo,
-      villeSignature: PUBLISHER_CITY,
-      signataireFonction: `POUR ${BRAND} — ${PUBLISHER_TITLE}`,
-      signataireTitre: '',
-      signataireNom: PUBLISHER_SIGNATORY,
-      apposerSignature: true,
-      signatureDataUrl: images.signature,
-      apposerCachet: true,
-      cachetDataUrl: images.cachet,
     },
     entetes: [],
     lignes: [],
-    sections: [{ titre: 'Décerné à', paragraphes: [title.apprenant, viewerStatement(title)], encadre: 'juridique' }],
     signable: true,
+    modeOfficielKuvela: {
+      apprenant: title.apprenant,
+      corpsTexte: viewerStatement(title),
+      dateReussite: title.dateReussite,
+      dateDelivrance: title.dateDelivrance,
+      lieuEtDate: placeAndDate(title),
+      pour: `POUR ${BRAND}`,
+      fonction: PUBLISHER_TITLE,
+      signataire: PUBLISHER_SIGNATORY,
+      signature: images.signature,
+      cachet: images.cachet,
+      pied: `${BRAND} — ${PUBLISHER_SLOGAN}`,
+    },
   };
 }

@@ -6,6 +6,8 @@ import { markQuiz, quizQuestions } from './quiz';
 import { certificateReference, diplomaReference, readLearnerResults, recordAttempt, resultAfterAttempt, resultId } from './results';
 import { buildTitlePrintHtml } from './titleHtml';
 import { buildTrainingTitle } from './titlePdf';
+import { publisherImages } from './publisherImages';
+import { renderPdfBase64 } from '../documents';
 import type { TrainingTitle } from './titleModel';
 
 const right = (module: ModuleSchema) => quizQuestions(module).map((q) => q.options[q.bonneIndex]);
@@ -120,6 +122,19 @@ describe('titles', () => {
     expect(all).toContain('Réf. : CERT-CSC-MODULE1-9876');
     expect(all).toContain('Consultations & soins — Note 16/20');
   });
+
+  it.each([
+    ['certificat', 'portrait'],
+    ['certificat', 'landscape'],
+    ['diplome', 'portrait'],
+    ['diplome', 'landscape'],
+  ] as const)('keeps a %s in %s on one page with a learner name of 70 characters', async (typeTitre, orientation) => {
+    const apprenant = 'MARIE-FRANÇOISE NGOUABI-MOUANDA KIMBEMBE ÉPOUSE BAKALA-NSONDE WAMBWA';
+    expect(apprenant.length).toBeGreaterThanOrEqual(68);
+    const definition = buildTrainingTitle({ ...certificate, typeTitre, apprenant, orientation }, publisherImages);
+    const bytes = Buffer.from(await renderPdfBase64(definition), 'base64').toString('latin1');
+    expect(bytes.match(/\/Type \/Page\b(?!s)/g)).toHaveLength(1);
+  }, 60000);
 
   it('prints the learner as text, never as markup', () => {
     const html = buildTitlePrintHtml(certificate, images);

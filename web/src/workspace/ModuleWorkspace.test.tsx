@@ -358,6 +358,20 @@ describe('list, selection and deletion', () => {
     expect(await screen.findByTestId('liste-module1')).toBeTruthy();
     expect(backModule()).toBe(false);
   });
+
+  it('opens a record summary with no recipient, and from a one-record preview reports in the viewer', async () => {
+    const opened = vi.spyOn(window, 'open').mockReturnValue(null);
+    show(shellFor());
+    const list = await screen.findByTestId('liste-module1');
+    fireEvent.click(within(list).getAllByText('Ouvrir')[0]);
+    fireEvent.click(screen.getByTestId('whatsapp-module1'));
+    expect(screen.getByTestId('message-info-module').textContent).toContain('WhatsApp ouvert avec le récapitulatif de la fiche.');
+    fireEvent.click(screen.getByTestId('pdf-module1'));
+    fireEvent.click(await screen.findByTestId('apercu-partager'));
+    await waitFor(() => expect(screen.getByTestId('doc-statut').textContent).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.'));
+    expect(opened).toHaveBeenCalledTimes(2);
+    for (const [url] of opened.mock.calls) expect(String(url)).toMatch(/^https:\/\/wa\.me\/\?text=/);
+  });
 });
 
 describe('on a collaborator device', () => {

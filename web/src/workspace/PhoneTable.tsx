@@ -1,6 +1,9 @@
 import {
-  formatAmount,
+  columnTotal,
+  countedRecords,
+  formatColumnTotal,
   isAmountField,
+  isTotalled,
   shortColumnLabel,
   type FieldSpec,
   type ModuleSchema,
@@ -8,7 +11,6 @@ import {
   type SortDirection,
 } from '../core';
 import { CellContent, MoreRowsRow, RowCheckCell } from './cells';
-import { columnTotal } from './listing';
 import { useProgressiveRows } from './progressive';
 
 interface PhoneTableProps {
@@ -37,7 +39,9 @@ export function PhoneTable(props: PhoneTableProps) {
   const { module, columns, rows, selection, currency } = props;
   const { visible, hasMore, sentinel } = useProgressiveRows(rows, props.minimumRows);
   const selected = new Set(selection);
-  const amountColumns = columns.filter((f) => isAmountField(f.cle, f.type));
+  // Samples are listed but not counted; only amounts that add up are totalled.
+  const counted = countedRecords(rows);
+  const totalled = columns.some(isTotalled);
   const marker = (cle: string) => (props.triColonne === cle ? (props.triSens === 'asc' ? ' ▲' : ' ▼') : '');
 
   return (
@@ -95,17 +99,13 @@ export function PhoneTable(props: PhoneTableProps) {
         })}
         {hasMore && <MoreRowsRow rowRef={sentinel} span={columns.length + 2} />}
       </tbody>
-      {rows.length > 0 && amountColumns.length > 0 && (
+      {counted.length > 0 && totalled && (
         <tfoot>
           <tr class="kuvela-ws-totals" data-testid={`ligne-totaux-${module.id}`}>
             <td />
             {columns.map((field, i) => (
               <td key={field.cle} style={{ textAlign: compactAlign(field) }}>
-                {i === 0
-                  ? `Total (${rows.length})`
-                  : isAmountField(field.cle, field.type)
-                    ? formatAmount(columnTotal(rows, field.cle), currency)
-                    : ''}
+                {i === 0 ? `Total (${counted.length})` : formatColumnTotal(columnTotal(field, counted), currency)}
               </td>
             ))}
             <td />

@@ -79,7 +79,7 @@ export function WideTable(props: WideTableProps) {
                 </button>
               </th>
             ))}
-            <th>Actions</th>
+            <th class="kuvela-ws-actions">Actions</th>
           </tr>
         </thead>
         <tbody>

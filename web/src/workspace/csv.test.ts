@@ -54,7 +54,7 @@ const tricky: RecordValues = {
   date_soin: '29/11/2026',
   patient_nom: 'Mbemba; "Jo"',
   age_patient: 7,
-  motif_acte: 'Consultation paludisme',
+  motif_acte: '\t',
   soignant_nom: '=HYPERLINK("http://x")',
   montant_attendu: 2500,
   montant_verse: -500,

@@ -32,8 +32,11 @@ export function restoreFormula(text: string): string {
   return text.startsWith("'") && FORMULA_START.test(text.slice(1)) && !PLAIN_NUMBER.test(text.slice(1).trim()) ? text.slice(1) : text;
 }
 
+// Reading trims a cell of the white space outside quotes: a cell with white
+// space at an edge (a lone tab behind its apostrophe) is quoted to keep it.
 function cell(value: unknown): string {
-  return csvEscape(value == null ? '' : neutraliseFormula(String(value)));
+  const text = value == null ? '' : neutraliseFormula(String(value));
+  return /^\s|\s$/.test(text) && !/[;"\r\n]/.test(text) ? `"${text}"` : csvEscape(text);
 }
 
 export function csvExportText(module: ModuleSchema, records: readonly RecordValues[]): string {

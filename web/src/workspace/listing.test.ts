@@ -3,7 +3,6 @@ import { moduleById, shortColumnLabel, type RecordValues } from '../core';
 import {
   ALL_STATUSES,
   allSelected,
-  columnTotal,
   compactColumns,
   displayedRecords,
   indicatorRecords,
@@ -117,11 +116,6 @@ describe('phone table', () => {
     const columns = compactColumns(moduleById(id)!);
     expect(columns.map((f) => f.cle)).toEqual(keys);
     expect(columns.map((f) => shortColumnLabel(f))).toEqual(labels);
-  });
-
-  it('sums an amount column with spaced and empty values, to the hundredth', () => {
-    expect(columnTotal(visits, 'montant_verse')).toBe(3500);
-    expect(columnTotal([{ x: 0.1 }, { x: 0.2 }], 'x')).toBe(0.3);
   });
 });
 

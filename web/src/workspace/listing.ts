@@ -231,12 +231,6 @@ export function compactColumns(module: ModuleSchema): FieldSpec[] {
   );
 }
 
-/** Sum of one amount column over the displayed records, rounded to hundredths. */
-export function columnTotal(records: readonly RecordValues[], key: string): number {
-  const sum = records.reduce((total, record) => total + numberOrZero(record[key]), 0);
-  return Math.round(sum * 100) / 100;
-}
-
 export function withoutIds(selection: readonly string[], ids: readonly string[]): string[] {
   const removed = new Set(ids);
   return selection.filter((id) => !removed.has(id));

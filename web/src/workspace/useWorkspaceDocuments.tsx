@@ -34,8 +34,8 @@ interface Options {
   profile: OrganisationProfile;
   alignment: TableAlignmentPrefs;
   showMessage(text: string): void;
-  /** The WhatsApp summary of one record, the share action of a one-record preview. */
-  shareRecord(record: RecordValues): void;
+  /** Sends the WhatsApp summary of one record, the share action of a one-record preview; answers its report. */
+  shareRecord(record: RecordValues): string;
 }
 
 export function saveMessage(result: OutputResult, orientation: Orientation): string {
@@ -106,7 +106,7 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
         onPrint={(p) => print(request, p)}
         onSave={(p) => save(request, false, p)}
         onOpenExternal={(p) => save(request, true, p)}
-        onShare={single ? () => shareRecord(single) : undefined}
+        onShare={single ? () => report(shareRecord(single)) : undefined}
         genererPdfBase64={(p) => exportPdfBase64(options, p)}
       />
     );

@@ -2,7 +2,7 @@
 // and the alignment bar, as pieces the list, the sheet and the row menu show.
 
 import { useState } from 'preact/hooks';
-import { sendWhatsAppMessage } from '../bridge';
+import { sendRecordSummary } from '../bridge';
 import type { FieldSpec, ModuleSchema, RecordValues } from '../core';
 import { OrientationSelector } from '../documents';
 import { useShell } from '../app';
@@ -40,8 +40,8 @@ export function useWorkspaceExtras(input: ExtrasInput) {
   const alignment = useAlignmentMode(module, displayed, wideColumns);
 
   const shareRecord = (record: RecordValues) => {
-    void sendWhatsAppMessage(whatsAppSummary(module, record, shell.profile.nomOrganisme, input.currency));
-    input.showMessage(WHATSAPP_SENT_MESSAGE);
+    void sendRecordSummary(whatsAppSummary(module, record, shell.profile.nomOrganisme, input.currency));
+    return WHATSAPP_SENT_MESSAGE;
   };
   const documents = useWorkspaceDocuments({
     module,
@@ -133,7 +133,7 @@ export function useWorkspaceExtras(input: ExtrasInput) {
   const sheetActions = (record: RecordValues) => (
     <>
       <OrientationSelector valeur={documents.orientations.fiche} typeDocument="fiche" compact testIdPrefix="orientation-fiche" onChange={(o) => documents.changeOrientation('fiche', o)} />
-      <button type="button" class="kuvela-btn" data-testid={`whatsapp-${module.id}`} onClick={() => shareRecord(record)}>
+      <button type="button" class="kuvela-btn" data-testid={`whatsapp-${module.id}`} onClick={() => input.showMessage(shareRecord(record))}>
         WhatsApp
       </button>
       <button type="button" class="kuvela-btn" data-testid={`imprimer-${module.id}`} onClick={() => void documents.print(sheetRequest(record))}>

@@ -15,6 +15,12 @@ export function isEntryMovement(record: RecordValues): boolean {
   return String(record.type_mouvement ?? '').toLowerCase().includes('entr');
 }
 
+/** +1 for an entry, −1 for an exit; a cancelled movement counts for nothing. */
+function movementDirection(record: RecordValues): 1 | -1 | 0 {
+  if (isCancelled(record)) return 0;
+  return isEntryMovement(record) ? 1 : -1;
+}
+
 function sumMovements(sign: (record: RecordValues) => number) {
   return (records: readonly RecordValues[]): number =>
     records.reduce(
@@ -46,7 +52,7 @@ export const caisseModule: ModuleSchema = {
       ],
     }),
     requiredField('libelle_tiers', 'Patient / Fournisseur', 'texte', { court: false }),
-    requiredField('montant_mvt', 'Montant opération', 'montant'),
+    requiredField('montant_mvt', 'Montant opération', 'montant', { totalisation: movementDirection }),
     requiredField('mode_paiement', 'Mode', 'select', {
       options: ['Espèces', 'Mobile Money', 'Comité santé'],
     }),

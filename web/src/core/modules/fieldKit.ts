@@ -57,7 +57,7 @@ export function requiredField(
   cle: string,
   libelle: string,
   type: FieldSpec['type'],
-  extra: Partial<Pick<FieldSpec, 'court' | 'options'>> = {},
+  extra: Partial<Pick<FieldSpec, 'court' | 'options' | 'totalisation'>> = {},
 ): FieldSpec {
   return { cle, libelle, type, obligatoire: true, court: true, ...extra };
 }

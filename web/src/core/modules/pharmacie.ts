@@ -48,7 +48,7 @@ export const pharmacieModule: ModuleSchema = {
     }),
     requiredField('quantite_stock', 'Stock dispo', 'entier'),
     requiredField('seuil_alerte', 'Seuil alerte', 'entier'),
-    requiredField('prix_unitaire', 'Tarif cession', 'montant'),
+    requiredField('prix_unitaire', 'Tarif cession', 'montant', { totalisation: 'aucun' }),
     computedField('valeur_stock', 'Valeur stock', (r) =>
       Math.max(0, num(r, 'quantite_stock') * num(r, 'prix_unitaire')),
     ),

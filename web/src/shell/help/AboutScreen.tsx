@@ -2,6 +2,7 @@
 
 import { BRAND, PUBLISHER_CONTACT, PUBLISHER_IMAGES, PUBLISHER_PORTAL, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from '../../training';
 import { APP_ICON, APP_NAME, APP_VERSION } from '../../app';
+import { Licences } from './Licences';
 import './help.css';
 
 export const APP_PURPOSE =
@@ -52,6 +53,7 @@ export function AboutScreen({ openUpdates }: { openUpdates?: () => void }) {
           <div class="kuvela-publisher-name">{PUBLISHER_SIGNATORY}</div>
         </div>
       </div>
+      <Licences />
     </section>
   );
 }

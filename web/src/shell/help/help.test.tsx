@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import path from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MODULES } from '../../core';
 import { defaultProfile, ShellContext, type ShellApi } from '../../app';
@@ -6,6 +7,10 @@ import { AboutPlace, HelpPlace } from './places';
 import { AboutScreen } from './AboutScreen';
 import { guideDocument } from './guide';
 import { HelpScreen } from './HelpScreen';
+import { licenceList } from '../../../scripts/licences';
+
+// The page's tests run from its own folder.
+const NODE_MODULES = path.join(process.cwd(), 'node_modules');
 
 afterEach(cleanup);
 
@@ -61,7 +66,10 @@ describe('help and about as the shell draws them', () => {
 });
 
 describe('about screen', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
   it('shows the version and the publisher, and offers updates only when asked to', () => {
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
     render(<AboutScreen />);
     expect(screen.getByTestId('apropos-version').textContent).toBe('Version publique 2.1.0');
     expect(screen.getByTestId('carte-editeur').textContent).toContain('POUR KUVELA');
@@ -71,5 +79,35 @@ describe('about screen', () => {
     render(<AboutScreen openUpdates={open} />);
     fireEvent.click(screen.getByTestId('btn-apropos-mises-a-jour'));
     expect(open).toHaveBeenCalled();
+  });
+});
+
+describe('licences on the about screen', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('lists what the bundle holds, the packages inside the prebuilt PDF generator and its fonts, each with its text', async () => {
+    const bundled = [
+      { name: 'preact', version: '10.0.0', license: 'MIT', licenseText: 'The MIT License (MIT) Preact', author: null },
+      { name: 'pdfmake', version: '0.3.15', license: 'MIT', licenseText: 'The MIT License (MIT) pdfmake', author: { name: 'Bartek Pampuch' } },
+    ];
+    const list = licenceList(bundled, NODE_MODULES);
+    const names = list.map((entry) => entry.nom);
+    expect(names.slice(0, 2)).toEqual(['pdfmake', '@noble/hashes']);
+    expect(names).toEqual(expect.arrayContaining(['pdfkit', 'fontkit', 'core-js', 'preact']));
+    expect(list.find((entry) => entry.nom === 'pdfkit')).toMatchObject({ licence: 'MIT', inclusDans: 'pdfmake', texte: expect.stringContaining('Devon Govett') });
+    expect(list.find((entry) => entry.nom.startsWith('Roboto'))).toMatchObject({ licence: 'Apache-2.0', texte: expect.stringContaining('Apache License') });
+
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify(list))));
+    render(<AboutScreen />);
+    const shown = await waitFor(() => screen.getByTestId('liste-licences'));
+    expect(shown.querySelectorAll('li')).toHaveLength(list.length);
+    expect(shown.textContent).toContain('pdfkit');
+    expect(shown.textContent).toContain('The MIT License (MIT) Preact');
+  });
+
+  it('says so when the list cannot be read', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('introuvable', { status: 404 })));
+    render(<AboutScreen />);
+    expect(await screen.findByText('Liste des licences indisponible.')).toBeTruthy();
   });
 });

@@ -13,6 +13,7 @@ import {
 } from '../../bridge';
 import { appendAuditEntry, type TeamAccount } from '../../core';
 import { countryByCode, useShell } from '../../app';
+import { StatementActions, teamAccessStatement } from '../../documents';
 import { SyncPackagePanel } from '../package';
 import { Icon } from '../../ui';
 import { asInvitations, invitationLink, invitationMessage, type TeamInvitation } from '../invitations';
@@ -136,6 +137,11 @@ export function TeamScreen({ team }: { team: TeamBindings }) {
           </p>
         </div>
         <div class="kuvela-team-server-state">
+          <StatementActions
+            statement={() => teamAccessStatement(team.accounts, shell.profile, wifi.actif ? wifi.url_base : undefined)}
+            previewTestId="btn-pdf-equipe"
+            printTestId="btn-imprimer-equipe"
+          />
           <span
             class={`kuvela-team-badge ${wifi.actif ? 'kuvela-team-badge-green' : 'kuvela-team-badge-grey'}`}
             data-testid="badge-serveur-wifi"
