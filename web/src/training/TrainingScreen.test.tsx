@@ -100,7 +100,7 @@ describe('training screen', () => {
   });
 
   it("shows a passed module's certificate with its award block, not a record sheet", async () => {
-    await storeResult(resultAfterAttempt(undefined, LEARNER, M.id, 16));
+    await recordAttempt(LEARNER, M.id, 16);
     show();
     fireEvent.click(await screen.findByTestId(`certificat-${M.id}`));
     const award = await screen.findByTestId('doc-titre-decerne', {}, { timeout: 5000 });
