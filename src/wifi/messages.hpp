@@ -43,6 +43,7 @@ enum Refusal : std::size_t {
   kRecordIdMissing,
   kVersionOutOfRange,
   kVersionConflict,
+  kDeletedElsewhere,
   kRefusalCount,
 };
 
@@ -83,6 +84,7 @@ inline const std::string kTexts[] = {
     "Identifiant d'enregistrement manquant.",                                     // kRecordIdMissing
     "Version d'enregistrement invalide.",                                         // kVersionOutOfRange
     "Conflit de version : cette fiche a été modifiée ailleurs.",                  // kVersionConflict
+    "Conflit : cette fiche a été supprimée sur un autre appareil.",               // kDeletedElsewhere
 };
 static_assert(std::extent_v<decltype(kTexts)> == kRefusalCount, "one text for each refusal");
 
