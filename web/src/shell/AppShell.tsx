@@ -6,32 +6,37 @@ import {
   ConflictDialog,
   countTables,
   JoinScreen,
-  permissionsOf,
+  resolveQueuedPackageConflict,
   SIGNED_OUT_MESSAGE,
   useCollaboratorDevice,
   useConflictQueue,
   useOwnerTeam,
   type SignInAnswer,
-  type TeamAccount,
 } from '../team';
-import type { ShellApi } from './context';
-import { dropHeldEdit, LOCK_EVENT, readHeldEdit, ShellContext } from './contract';
+import { permissionsOf, type TeamAccount } from '../core';
 import {
+  APP_NAME,
   countRecords,
   createOwner,
+  defaultProfile,
+  dropHeldEdit,
   loadAccounts,
   loadInvitations,
   loadProfile,
+  LOCK_EVENT,
+  mergeProfile,
   OwnerExistsError,
+  readHeldEdit,
+  ShellContext,
   storeProfile,
+  type OrganisationProfile,
   type RecordCounts,
-} from './data';
+  type ShellApi,
+} from '../app';
 import { applyDisplayPrefs, readDisplayPrefs } from './displayPrefs';
-import { APP_NAME } from './identity';
 import { MainLayout } from './MainLayout';
 import { menuRights } from './menuEntries';
 import { MinimalTopBar } from './MinimalTopBar';
-import { defaultProfile, mergeProfile, type OrganisationProfile } from './profile';
 import { requestBack } from './navigation';
 import {
   forgetSession,
@@ -41,7 +46,6 @@ import {
   rememberSession,
   useIdleLock,
 } from './sessionLock';
-import { resolveQueuedPackageConflict } from './settings';
 import { SetupAssistant } from './SetupAssistant';
 import { applyTheme, otherTheme, readTheme, type Theme } from './theme';
 import { UnlockScreen } from './UnlockScreen';
@@ -318,7 +322,6 @@ export function AppShell() {
       lock,
       snapshotTables: collaborator ? (teamState?.tables ?? {}) : undefined,
       sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
-      team: collaborator ? undefined : team,
     }),
     [
       account,
@@ -327,7 +330,6 @@ export function AppShell() {
       snapshotCounts,
       teamState?.tables,
       device.sendRemoteChange,
-      team,
       dataChanged,
       collaborator,
       practiceMode,
@@ -389,6 +391,7 @@ export function AppShell() {
       <MainLayout
         m={{
           api,
+          team: collaborator ? undefined : team,
           banner: collaborator && teamState && (
             <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
           ),

@@ -1,7 +1,5 @@
 import './team.css';
 
-export type { TeamAccount, Role, RolePermissions } from './accounts';
-export { permissionsOf, roleLabel } from './accounts';
 export type { TeamInvitation, InvitationCheck } from './invitations';
 export {
   asInvitations,
@@ -25,5 +23,6 @@ export {
   SIGNED_OUT_MESSAGE, type CollaboratorDevice } from './client/useCollaborator';
 export { countTables } from './client/replay';
 export type { ClientState, RemoteChangeRequest, RemoteChangeResult, SignInAnswer } from './client/teamClient';
+export { resolveQueuedPackageConflict } from './package';
 export { TeamScreen } from './screen/TeamScreen';
 export type { TeamBindings } from './screen/bindings';

@@ -4,7 +4,7 @@
 import publisherHosts from '../../../src/host/publisher_hosts.json';
 import { platformKind } from '../bridge';
 import { APPLICATION_PACKAGE_ID } from '../core';
-import { APP_VERSION } from '../shell/identity';
+import { APP_VERSION } from '../app';
 
 export const CURRENT_VERSION = APP_VERSION;
 

@@ -16,7 +16,8 @@ import {
   readHeldEdit,
   REMOTE_CHANGES_EVENT,
   useShell,
-} from '../shell/contract';
+  type RemoteChangeFn,
+} from '../app';
 import { focusScreenHeading } from '../ui';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
@@ -30,7 +31,7 @@ import { RowActionSheet } from './RowActionSheet';
 import { useModuleRecords } from './useModuleRecords';
 import { useWorkspaceExtras } from './useWorkspaceExtras';
 import { recallViewState, rememberViewState } from './viewMemory';
-import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
+import { removeRecords, saveRecord, type WriteTarget } from './writePath';
 
 export interface ModuleWorkspaceProps {
   moduleId: string;

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { MODULES, type ModuleSchema } from '../../core';
-import { resetDatabase } from '../../core/testSupport';
+import { MODULES, type ModuleSchema } from '../core';
+import { resetDatabase } from '../core/testSupport';
 import { markQuiz, quizQuestions } from './quiz';
 import { certificateReference, diplomaReference, readLearnerResults, resultAfterAttempt, resultId, storeResult } from './results';
 import { buildTitlePrintHtml } from './titleHtml';

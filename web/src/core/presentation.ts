@@ -1,4 +1,6 @@
-import { isAmountField, trimTrailingConnectors, type FieldSpec } from '../core';
+import type { FieldSpec } from './catalogueTypes';
+import { trimTrailingConnectors } from './formatsLabels';
+import { isAmountField } from './formatsNumbers';
 
 /** How one field is labelled and sized in the record form, for one currency. */
 export interface FieldPresentation {

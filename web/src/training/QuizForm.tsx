@@ -1,7 +1,7 @@
 // The evaluation of one module: five questions, one answer each, marked out of 20.
 
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { ModuleSchema } from '../../core';
+import type { ModuleSchema } from '../core';
 import { quizQuestions, type QuizAnswers } from './quiz';
 
 interface QuizFormProps {

@@ -1,8 +1,8 @@
 // The on-screen sheet of a certificate or the diploma, expressed for the A4 viewer: the publisher
 // stands in the letterhead and signs; the award is the sheet's one section.
 
-import { defaultProfile } from '../../shell/profile';
-import type { DocumentOptions } from '../types';
+import { defaultProfile } from '../app';
+import type { DocumentOptions } from '../documents';
 import { BRAND, PUBLISHER_CITY, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
 import type { PublisherImages } from './titlePdf';
 import { titleText, viewerStatement, type TrainingTitle } from './titleModel';

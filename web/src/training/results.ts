@@ -1,7 +1,7 @@
 // A learner's results, one row per module in the training store; the best mark only grows.
 
-import { getDatabase, putRow, TRAINING_STORE, todayFr } from '../../core';
-import { APP_SHORT_CODE } from '../../shell/identity';
+import { getDatabase, putRow, TRAINING_STORE, todayFr } from '../core';
+import { APP_SHORT_CODE } from '../app';
 import { PASS_MARK } from './publisher';
 
 export interface TrainingResult {

@@ -1,10 +1,17 @@
 // A document built on demand for the viewer's orientation, which is the viewer's own and not stored.
 
 import { useMemo, useState } from 'preact/hooks';
-import { errorText } from '../../bridge';
-import { DocumentViewer } from '../DocumentViewer';
-import { exportPdfBase64, printDocument, savePdf } from '../output';
-import type { DocumentKind, DocumentOptions, Orientation, OutputResult } from '../types';
+import { errorText } from '../bridge';
+import {
+  DocumentViewer,
+  exportPdfBase64,
+  printDocument,
+  savePdf,
+  type DocumentKind,
+  type DocumentOptions,
+  type Orientation,
+  type OutputResult,
+} from '../documents';
 
 /** Status texts shown when an output's result carries no message. */
 export interface OutputTexts {

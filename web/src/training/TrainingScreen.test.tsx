@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MODULES, writeRecord } from '../../core';
-import { resetDatabase } from '../../core/testSupport';
-import { defaultProfile } from '../../shell/profile';
+import { MODULES, writeRecord } from '../core';
+import { resetDatabase } from '../core/testSupport';
+import { defaultProfile } from '../app';
 import { quizQuestions } from './quiz';
 import { readLearnerResults, resultAfterAttempt, storeResult } from './results';
 import { TrainingScreen } from './TrainingScreen';

@@ -13,8 +13,8 @@ import {
   readSetting,
   SETTINGS_STORE,
   writeSetting,
+  type TeamAccount,
 } from '../core';
-import type { TeamAccount } from '../team';
 import { mergeProfile, type OrganisationProfile } from './profile';
 
 export const PROFILE_KEY = 'structure';

@@ -1,8 +1,6 @@
 // The PDF description of a certificate or the diploma: the publisher's own fixed layout.
 
-import { normalOrientation } from '../geometry';
-import { COLOURS as C } from '../layoutRules';
-import { PDF_FONT_FAMILY } from '../pdfDefinition';
+import { COLOURS as C, normalOrientation, PDF_FONT_FAMILY } from '../documents';
 import { BRAND, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
 import { placeAndDate, titleRows, titleStatement, titleText, type TrainingTitle } from './titleModel';
 

@@ -1,9 +1,38 @@
 import type { WifiStatus } from '../bridge';
-import type { RolePermissions, TeamAccount, TeamBindings } from '../team';
-import type { RemoteChangeFn } from '../workspace';
-import type { ModuleView } from './navigation';
+import type { RecordValues, RolePermissions, TeamAccount } from '../core';
 import type { OrganisationProfile } from './profile';
-import type { ScreenId } from './screenMap';
+
+export type ScreenId =
+  | 'accueil'
+  | 'module'
+  | 'parametres'
+  | 'mises_a_jour'
+  | 'equipe'
+  | 'journal'
+  | 'formation'
+  | 'aide'
+  | 'apropos';
+
+export type ModuleView = 'liste' | 'formulaire' | 'fiche';
+
+/** A change sent to the main device from a collaborator's device. */
+export interface RemoteChangeRequest {
+  type: 'upsert' | 'delete';
+  table: string;
+  record?: RecordValues;
+  id?: string;
+  base_version?: number;
+}
+
+export interface RemoteChangeAnswer {
+  ok: boolean;
+  horsLigne?: boolean;
+  conflit?: boolean;
+  record?: RecordValues;
+  message?: string;
+}
+
+export type RemoteChangeFn = (request: RemoteChangeRequest) => Promise<RemoteChangeAnswer>;
 
 /** What every screen hosted by the shell may read and ask for. */
 export interface ShellApi {
@@ -51,6 +80,4 @@ export interface ShellApi {
   snapshotTables?: Readonly<Record<string, readonly Record<string, unknown>[]>>;
   /** Collaborator device: sends one change to the main device. */
   sendRemoteChange?: RemoteChangeFn;
-  /** The team's state and operations, for the team screen of the main device. */
-  team?: TeamBindings;
 }

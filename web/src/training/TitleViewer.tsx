@@ -1,9 +1,8 @@
 // A certificate or the diploma in the A4 viewer, printed and saved on the publisher's own layout.
 
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { errorText } from '../../bridge';
-import { DocumentViewer } from '../DocumentViewer';
-import type { Orientation, OutputResult } from '../types';
+import { errorText } from '../bridge';
+import { DocumentViewer, type Orientation, type OutputResult } from '../documents';
 import { statusOf } from './OptionsViewer';
 import type { PublisherImages } from './titlePdf';
 import { titleFileName, type TrainingTitle } from './titleModel';

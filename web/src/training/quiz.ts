@@ -1,6 +1,6 @@
 // The five-question evaluation of a module, drawn from its catalogue entry, and its marking.
 
-import type { ModuleSchema } from '../../core';
+import type { ModuleSchema } from '../core';
 import { PASS_MARK } from './publisher';
 
 export interface QuizQuestion {

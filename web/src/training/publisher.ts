@@ -1,7 +1,7 @@
 // The publisher's fixed items, printed on certificates, the diploma and the about screen.
 
-import { PUBLISHER_CONTACT_NUMBER } from '../../bridge';
-import publisherHosts from '../../../../src/host/publisher_hosts.json';
+import { PUBLISHER_CONTACT_NUMBER } from '../bridge';
+import publisherHosts from '../../../src/host/publisher_hosts.json';
 
 export const BRAND = 'KUVELA';
 export const PUBLISHER_SLOGAN = 'Des logiciels de terrain, fiables même sans Internet.';

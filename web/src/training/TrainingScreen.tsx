@@ -2,9 +2,8 @@
 // of a passed module and the diploma once every module is passed.
 
 import { useEffect, useState } from 'preact/hooks';
-import { readRecords, todayFr, type ModuleSchema } from '../../core';
-import { APP_NAME, APP_SHORT_CODE } from '../../shell/identity';
-import type { OrganisationProfile } from '../../shell/profile';
+import { readRecords, todayFr, type ModuleSchema } from '../core';
+import { APP_NAME, APP_SHORT_CODE, type OrganisationProfile } from '../app';
 import { ModuleCard } from './ModuleCard';
 import { OptionsViewer, type OptionsRequest } from './OptionsViewer';
 import { PASS_MARK } from './publisher';

@@ -1,7 +1,6 @@
 // The print page of a certificate or the diploma; every inserted text is escaped.
 
-import { normalOrientation } from '../geometry';
-import { escapeHtml as e } from '../printHtml';
+import { escapeHtml as e, normalOrientation } from '../documents';
 import { BRAND, PUBLISHER_CONTACT, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from './publisher';
 import type { PublisherImages } from './titlePdf';
 import { placeAndDate, printStatement, titleText, type TrainingTitle } from './titleModel';

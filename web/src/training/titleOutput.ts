@@ -1,9 +1,7 @@
 // Certificates and the diploma to a PDF file or to paper.
 
-import { printHtmlDocument, saveLocalFile } from '../../bridge';
-import { renderPdfBase64 } from '../generator';
-import { normalOrientation } from '../geometry';
-import type { OutputResult } from '../types';
+import { printHtmlDocument, saveLocalFile } from '../bridge';
+import { normalOrientation, renderPdfBase64, type OutputResult } from '../documents';
 import { buildTitlePrintHtml } from './titleHtml';
 import { titleFileName, titleText, type TrainingTitle } from './titleModel';
 import { buildTrainingTitle, type PublisherImages } from './titlePdf';

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { SyncConflict } from '../../core';
-import { useShell } from '../contract';
-import { chosenFile } from './chosenFile';
+import { useShell } from '../../app';
+import { chosenFile } from '../../ui';
 import { exportSyncPackage, importSyncPackageFile } from './packageActions';
 import { onPackageMessage } from './packageMessages';
 

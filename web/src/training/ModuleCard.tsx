@@ -1,7 +1,7 @@
 // One module of the training screen: its practice count, best mark and the ways forward.
 
-import type { ModuleSchema } from '../../core';
-import { Icon } from '../../ui';
+import type { ModuleSchema } from '../core';
+import { Icon } from '../ui';
 import { isPassed, type TrainingResult } from './results';
 
 export interface ModuleCardActions {

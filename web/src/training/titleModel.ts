@@ -1,7 +1,7 @@
 // A certificate or the diploma: the texts both outputs and the viewer share.
 
-import { APP_NAME, APP_VERSION } from '../../shell/identity';
-import type { Orientation } from '../types';
+import { APP_NAME, APP_VERSION } from '../app';
+import type { Orientation } from '../documents';
 import { BRAND, PASS_MARK, PUBLISHER_CITY } from './publisher';
 
 export interface TrainingTitle {

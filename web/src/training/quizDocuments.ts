@@ -1,9 +1,8 @@
 // The evaluation subject and its answer key, as A4 documents of the layout engine.
 
-import { todayFr, type ModuleSchema } from '../../core';
-import type { OrganisationProfile } from '../../shell/profile';
-import { APP_NAME, APP_SHORT_CODE } from '../../shell/identity';
-import type { DocumentOptions, DocumentSection, Orientation } from '../types';
+import { todayFr, type ModuleSchema } from '../core';
+import { APP_NAME, APP_SHORT_CODE, type OrganisationProfile } from '../app';
+import type { DocumentOptions, DocumentSection, Orientation } from '../documents';
 import { PASS_MARK } from './publisher';
 import { quizQuestions } from './quiz';
 

@@ -5,8 +5,8 @@ import { readKey, removeKey, writeKey } from './storage';
 
 /*
  * What screens hosted by the shell share with it: the context they read and the page
- * events and class names of the back chain. It imports nothing of the shell at run time,
- * so a screen can use it without pulling in the shell (and the shell imports the screens).
+ * events and class names of the back chain. The shell provides the context; a screen
+ * reads it from here and never imports the shell, which imports the screens.
  */
 
 export const ShellContext = createContext<ShellApi | null>(null);
