@@ -24,6 +24,8 @@ export {
   downloadAndLaunchInstaller,
   fetchManifestViaHost,
   pullWifiMutations,
+  readWifiMutations,
+  acknowledgeWifiMutations,
   pushWifiSnapshot,
   SNAPSHOT_PIECE_CHARS,
   revokeWifiSession,

@@ -6,6 +6,7 @@ import {
   ConflictDialog,
   countTables,
   JoinScreen,
+  resolveOwnerConflict,
   resolveQueuedPackageConflict,
   SIGNED_OUT_MESSAGE,
   useCollaboratorDevice,
@@ -272,12 +273,14 @@ export function AppShell() {
       setProfile(next);
       try {
         await storeProfile(next, account?.identifiant ?? 'proprietaire');
+        // Collaborators see the new identity at once, not at the next period.
+        dataChanged();
         return { ok: true, message };
       } catch {
         return { ok: false, message: "Échec de l'enregistrement des paramètres sur cet appareil." };
       }
     },
-    [account],
+    [account, dataChanged],
   );
 
   const toggleTheme = useCallback(() => {
@@ -413,8 +416,9 @@ export function AppShell() {
         <ConflictDialog
           conflicts={conflictList}
           onResolve={async (conflict, choice) => {
-            if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
-            else if (!(await resolveQueuedPackageConflict(conflict, choice, api.identifiant))) return;
+            if (conflict.source === 'wifi' && device.client) await device.client.resolveConflict(conflict, choice);
+            else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, api.identifiant))) return;
+            else if (conflict.source !== 'wifi' && !(await resolveQueuedPackageConflict(conflict, choice, api.identifiant))) return;
             else dataChanged();
             conflicts.shift();
           }}
