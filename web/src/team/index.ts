@@ -16,7 +16,7 @@ export { resolveOwnerConflict } from './ownerConflicts';
 export { useOwnerTeam, type OwnerTeamState } from './useOwnerTeam';
 export { qrCodeSvg } from './qrCode';
 export { ConflictDialog, ConflictQueue, useConflictQueue, type ConflictChoice, type SyncConflict } from './conflicts';
-export { JoinScreen } from './client/JoinScreen';
+export { JoinScreen, type JoinScreenProps } from './client/JoinScreen';
 export { CollaboratorBanner } from './client/CollaboratorBanner';
 export {
   COLLABORATOR_IDLE_LIMITS,
