@@ -6,8 +6,12 @@
 //   status                       status
 //   snapshot FILE                {"ok":true,"revision":N}
 //   pull                         pending changes, changed accounts and invitations
+//   peek                         the same, the changes staying queued until acknowledged
+//   ack OP_UUID...               {"ok":true,"restantes":N} (drops those queued changes)
 //   revoke TOKEN                 null (TOKEN as the status shows it)
-// A failure prints {"erreur":"<text>"}. End of input ends the program.
+// A failure prints {"erreur":"<text>"}. End of input ends the program. A new
+// process started on the same data folder takes the state file back (sessions,
+// pending and applied changes, revision) at its first start.
 
 #include <iostream>
 #include <sstream>
@@ -55,6 +59,12 @@ std::string run(const kuvela::host::CommandTable& table, const std::vector<std::
     return outcomeLine(table.invoke("etat_serveur_wifi", json::object()));
   if (verb == "pull" && words.size() == 1)
     return outcomeLine(table.invoke("tirer_mutations_wifi", json::object()));
+  if (verb == "peek" && words.size() == 1)
+    return outcomeLine(table.invoke("lire_mutations_wifi", json::object()));
+  if (verb == "ack") {
+    json ids(std::vector<std::string>(words.begin() + 1, words.end()));
+    return outcomeLine(table.invoke("acquitter_mutations_wifi", {{"opUuidsJson", ids.dump()}}));
+  }
   if (verb == "snapshot" && words.size() == 2) {
     auto text = fileText(words[1]);
     if (!text) return errorLine("Fichier illisible : " + words[1]);

@@ -1,6 +1,8 @@
 #include "wifi/commands.hpp"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "wifi/mutations.hpp"
 #include "wifi/server.hpp"
@@ -14,6 +16,18 @@ namespace {
 using host::ArgType;
 using host::CommandOutcome;
 using host::RunsOn;
+
+// A JSON list of texts, or nothing.
+std::optional<std::vector<std::string>> textList(const std::string& text) {
+  auto parsed = parseJson(text);
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  std::vector<std::string> items;
+  for (const auto& item : *parsed) {
+    if (!item.is_string()) return std::nullopt;
+    items.push_back(item.get<std::string>());
+  }
+  return items;
+}
 
 CommandOutcome outcomeOf(WifiResult result) {
   return result.ok ? CommandOutcome::success(std::move(result.value)) : CommandOutcome::failure(result.error);
@@ -57,6 +71,15 @@ void registerWifiCommands(host::CommandTable& table, WifiRuntime& runtime) {
   table.add("tirer_mutations_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
     return CommandOutcome::success(compact(pullMutations(runtime)));
   });
+  table.add("lire_mutations_wifi", {}, RunsOn::MainThread, [&runtime](const nlohmann::json&) {
+    return CommandOutcome::success(compact(readMutations(runtime)));
+  });
+  table.add("acquitter_mutations_wifi", {{"opUuidsJson", ArgType::Text}}, RunsOn::MainThread,
+            [&runtime](const nlohmann::json& args) {
+              auto ids = textList(args["opUuidsJson"].get<std::string>());
+              if (!ids) return CommandOutcome::failure("Liste d'opérations invalide");
+              return CommandOutcome::success(compact(acknowledgeMutations(runtime, *ids)));
+            });
   table.add("revoquer_session_wifi", {{"token", ArgType::Text}}, RunsOn::MainThread,
             [&runtime](const nlohmann::json& args) {
               revokeSession(runtime, args["token"].get<std::string>());

@@ -43,6 +43,7 @@ enum Refusal : std::size_t {
   kRecordIdMissing,
   kVersionOutOfRange,
   kVersionConflict,
+  kDeletedElsewhere,
   // Any route that reads a body.
   kBodyTooLarge,
   kRefusalCount,
@@ -85,6 +86,7 @@ inline const std::string kTexts[] = {
     "Identifiant d'enregistrement manquant.",                                     // kRecordIdMissing
     "Version d'enregistrement invalide.",                                         // kVersionOutOfRange
     "Conflit de version : cette fiche a été modifiée ailleurs.",                  // kVersionConflict
+    "Conflit : cette fiche a été supprimée sur un autre appareil.",               // kDeletedElsewhere
     // Any route that reads a body.
     "Données envoyées trop volumineuses pour l'appareil maître.",  // kBodyTooLarge
 };

@@ -23,14 +23,6 @@ bool listed(const std::array<std::string_view, N>& roles, const std::string& rol
   return std::find(roles.begin(), roles.end(), role) != roles.end();
 }
 
-void removeTombstones(WifiState& state, const std::string& table, const std::string& id) {
-  auto& items = state.tombstones.get_ref<Json::array_t&>();
-  items.erase(std::remove_if(
-                  items.begin(), items.end(),
-                  [&](const Json& t) { return textField(t, "table") == table && textField(t, "id") == id; }),
-              items.end());
-}
-
 bool alreadyApplied(const WifiState& state, const std::string& opUuid) {
   return std::find(state.applied_op_uuids.begin(), state.applied_op_uuids.end(), opUuid) !=
          state.applied_op_uuids.end();
@@ -62,27 +54,64 @@ struct Change {
   std::string now;
 };
 
-Response recordDeletion(WifiState& state, const Json& body, const Change& change) {
-  std::string id = textField(body, "id");
-  if (id.empty()) return refusal(400, messages::text(messages::kDeletionIdMissing));
-  if (state.tables[change.table].is_array()) removeById(state.tables[change.table], id);
-  removeTombstones(state, change.table, id);
-  state.tombstones.push_back(
-      Json{{"table", change.table}, {"id", id}, {"deleted_at", change.now}, {"deleted_by", change.author}});
-  recordChange(state, change.opUuid,
-               Json{{"op_uuid", change.opUuid},
-                    {"type", "delete"},
-                    {"table", change.table},
-                    {"id", id},
-                    {"utilisateur", change.author}});
-  return jsonAnswer(200, Json{{"ok", true}, {"revision", state.revision}});
-}
-
 Json* findRecord(Json& list, const std::string& id) {
   for (auto& element : list) {
     if (hasId(element, id)) return &element;
   }
   return nullptr;
+}
+
+// What the change replaced on the server, for the owner's page to compare
+// with what it holds: the version (0 when there was no record) and the
+// operation that wrote it.
+void noteBase(Json& queued, const Json* stored) {
+  queued["base_version"] = stored ? nonNegativeInteger(*stored, "version_enregistrement").value_or(1) : 0;
+  if (stored && hasText(*stored, "op_uuid")) queued["base_op_uuid"] = textField(*stored, "op_uuid");
+}
+
+Response conflictWith(const WifiState& state, const Json& current) {
+  return jsonAnswer(409, Json{{"ok", false},
+                              {"conflit", true},
+                              {"erreur", messages::text(messages::kVersionConflict)},
+                              {"current", current},
+                              {"revision", state.revision}});
+}
+
+// The record was deleted on another device: `current` is its deletion marker.
+Response deletedElsewhere(const WifiState& state, const Json& tombstone) {
+  return jsonAnswer(409, Json{{"ok", false},
+                              {"conflit", true},
+                              {"supprime", true},
+                              {"erreur", messages::text(messages::kDeletedElsewhere)},
+                              {"current", tombstone},
+                              {"revision", state.revision}});
+}
+
+Response alreadyRecorded(const WifiState& state) {
+  return jsonAnswer(200, Json{{"ok", true}, {"idempotent", true}, {"revision", state.revision}});
+}
+
+Response recordDeletion(WifiState& state, const Json& body, const Change& change) {
+  std::string id = textField(body, "id");
+  if (id.empty()) return refusal(400, messages::text(messages::kDeletionIdMissing));
+  Json queued = {{"op_uuid", change.opUuid},
+                 {"type", "delete"},
+                 {"table", change.table},
+                 {"id", id},
+                 {"utilisateur", change.author},
+                 {"deleted_at", change.now}};
+  Json& list = state.tables[change.table];
+  if (list.is_array()) {
+    noteBase(queued, findRecord(list, id));
+    removeById(list, id);
+  } else {
+    noteBase(queued, nullptr);
+  }
+  removeTombstones(state.tombstones, change.table, id);
+  state.tombstones.push_back(
+      Json{{"table", change.table}, {"id", id}, {"deleted_at", change.now}, {"deleted_by", change.author}});
+  recordChange(state, change.opUuid, std::move(queued));
+  return jsonAnswer(200, Json{{"ok", true}, {"revision", state.revision}});
 }
 
 Response recordUpsert(WifiState& state, const Json& body, const Change& change) {
@@ -101,15 +130,23 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   Json* stored = findRecord(list, id);
   std::uint64_t version = 1;
   std::string createdAt = change.now;
+  // The operation wrote this very record already: a re-send older than the
+  // remembered ids.
+  if (stored != nullptr && textField(*stored, "op_uuid") == change.opUuid) return alreadyRecorded(state);
+  if (!force) {
+    // Without a base the device never saw the stored record (a creation sent
+    // again long after): like an edit of an older version, it is a conflict.
+    if (stored != nullptr && (!base || *base < nonNegativeInteger(*stored, "version_enregistrement").value_or(1)))
+      return conflictWith(state, *stored);
+    if (stored == nullptr) {
+      if (const Json* tombstone = findTombstone(state.tombstones, change.table, id))
+        return deletedElsewhere(state, *tombstone);
+    }
+  }
+  Json queued = {{"op_uuid", change.opUuid}, {"type", "upsert"}, {"table", change.table}};
+  noteBase(queued, stored);
   if (stored != nullptr) {
     std::uint64_t current = nonNegativeInteger(*stored, "version_enregistrement").value_or(1);
-    if (base && !force && *base < current) {
-      return jsonAnswer(409, Json{{"ok", false},
-                                  {"conflit", true},
-                                  {"erreur", messages::text(messages::kVersionConflict)},
-                                  {"current", *stored},
-                                  {"revision", state.revision}});
-    }
     std::uint64_t from = std::max(current, base.value_or(0));
     if (from >= limits::kMaxVersion) return refusal(400, messages::text(messages::kVersionOutOfRange));
     version = from + 1;
@@ -128,13 +165,10 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   } else {
     list.push_back(record);
   }
-  removeTombstones(state, change.table, id);
-  recordChange(state, change.opUuid,
-               Json{{"op_uuid", change.opUuid},
-                    {"type", "upsert"},
-                    {"table", change.table},
-                    {"record", record},
-                    {"utilisateur", change.author}});
+  removeTombstones(state.tombstones, change.table, id);
+  queued["record"] = record;
+  queued["utilisateur"] = change.author;
+  recordChange(state, change.opUuid, std::move(queued));
   return jsonAnswer(200, Json{{"ok", true}, {"record", record}, {"revision", state.revision}});
 }
 
@@ -178,22 +212,60 @@ Response mutateRoute(WifiState& state, const std::string& token, const Json& bod
   return refusal(400, messages::text(messages::kUnknownChangeType));
 }
 
-Json pullMutations(WifiRuntime& runtime) {
-  std::lock_guard lock(runtime.mutex);
-  WifiState& state = runtime.state;
-  Json answer = {{"mutations", std::exchange(state.mutations, Json::array())},
-                 {"comptes_maj", state.accountsChanged ? state.comptes : Json(nullptr)},
-                 {"invitations_maj", state.invitationsChanged ? state.invitations : Json(nullptr)},
-                 {"sessions", activeSessions(state)},
-                 {"revision", state.revision}};
-  // What was handed over is no longer replayed over the owner's snapshots, and
-  // accounts and invitations are taken from them again: the next snapshot must
-  // be applied in full even when its text is the one published before.
-  if (!answer["mutations"].empty() || state.accountsChanged || state.invitationsChanged) {
-    state.publishedDigest.clear();
+namespace {
+
+enum class Handover { TakeOut, KeepUntilAcknowledged };
+
+Json handOver(WifiRuntime& runtime, Handover handover) {
+  Json answer;
+  {
+    std::lock_guard lock(runtime.mutex);
+    WifiState& state = runtime.state;
+    bool takeOut = handover == Handover::TakeOut && !state.mutations.empty();
+    answer = {{"mutations", takeOut ? std::exchange(state.mutations, Json::array()) : state.mutations},
+              {"comptes_maj", state.accountsChanged ? state.comptes : Json(nullptr)},
+              {"invitations_maj", state.invitationsChanged ? state.invitations : Json(nullptr)},
+              {"sessions", activeSessions(state)},
+              {"revision", state.revision}};
+    // What was handed over is no longer replayed over the owner's snapshots, and
+    // accounts and invitations are taken from them again: the next snapshot must
+    // be applied in full even when its text is the one published before.
+    if (takeOut || state.accountsChanged || state.invitationsChanged) state.publishedDigest.clear();
+    state.accountsChanged = false;
+    state.invitationsChanged = false;
+    if (takeOut) writeStateFile(state);
   }
-  state.accountsChanged = false;
-  state.invitationsChanged = false;
+  flushStateFile(runtime.state);
+  return answer;
+}
+
+}  // namespace
+
+Json pullMutations(WifiRuntime& runtime) { return handOver(runtime, Handover::TakeOut); }
+
+Json readMutations(WifiRuntime& runtime) { return handOver(runtime, Handover::KeepUntilAcknowledged); }
+
+Json acknowledgeMutations(WifiRuntime& runtime, const std::vector<std::string>& opUuids) {
+  Json answer;
+  {
+    std::lock_guard lock(runtime.mutex);
+    WifiState& state = runtime.state;
+    auto& queue = state.mutations.get_ref<Json::array_t&>();
+    auto acknowledged = [&](const Json& change) {
+      return std::find(opUuids.begin(), opUuids.end(), textField(change, "op_uuid")) != opUuids.end();
+    };
+    auto kept = std::remove_if(queue.begin(), queue.end(), acknowledged);
+    bool removed = kept != queue.end();
+    queue.erase(kept, queue.end());
+    if (removed) {
+      // The owner's next snapshot holds those changes: it must replace what
+      // their replay showed, even when its text is the one published before.
+      state.publishedDigest.clear();
+      writeStateFile(state);
+    }
+    answer = {{"ok", true}, {"restantes", queue.size()}};
+  }
+  flushStateFile(runtime.state);
   return answer;
 }
 

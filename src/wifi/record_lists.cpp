@@ -26,4 +26,22 @@ void upsertById(Json& list, const Json& record, const std::string& id) {
   list.push_back(record);
 }
 
+bool isTombstoneOf(const Json& tombstone, const std::string& table, const std::string& id) {
+  return textField(tombstone, "table") == table && textField(tombstone, "id") == id;
+}
+
+const Json* findTombstone(const Json& tombstones, const std::string& table, const std::string& id) {
+  for (const auto& tombstone : tombstones) {
+    if (isTombstoneOf(tombstone, table, id)) return &tombstone;
+  }
+  return nullptr;
+}
+
+void removeTombstones(Json& tombstones, const std::string& table, const std::string& id) {
+  auto& items = tombstones.get_ref<Json::array_t&>();
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const Json& t) { return isTombstoneOf(t, table, id); }),
+              items.end());
+}
+
 }  // namespace kuvela::wifi

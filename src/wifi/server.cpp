@@ -126,7 +126,11 @@ WifiResult startServer(WifiRuntime& runtime, std::int64_t port, const std::strin
       std::lock_guard lock(runtime.mutex);
       replaced = applySnapshot(runtime.state, std::move(*snapshot));
       restoreStateFile(runtime.state);
+      // Changes restored from the file stay visible until the owner's page holds them.
+      replayPending(runtime.state);
+      writeStateFile(runtime.state);
     }
+    flushStateFile(runtime.state);
     releaseInBackground(std::move(replaced));
   }
   if (runtime.running) {

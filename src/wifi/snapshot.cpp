@@ -7,22 +7,34 @@
 #include "wifi/credentials.hpp"
 #include "wifi/record_lists.hpp"
 #include "wifi/session_rules.hpp"
+#include "wifi/state_file.hpp"
 
 namespace kuvela::wifi {
 
 namespace {
 
-void replay(Json& tables, const Json& change) {
+void replay(WifiState& state, const Json& change) {
   std::string table = textField(change, "table");
   if (table.empty()) return;
-  Json& list = tables[table];
+  Json& list = state.tables[table];
   if (!list.is_array()) list = Json::array();
   std::string type = textField(change, "type");
   if (type == "upsert" && change.contains("record")) {
     const Json& record = change["record"];
-    upsertById(list, record, textField(record, "id"));
+    std::string id = textField(record, "id");
+    upsertById(list, record, id);
+    removeTombstones(state.tombstones, table, id);
   } else if (type == "delete") {
-    removeById(list, textField(change, "id"));
+    // The deletion marker goes with it: a device's edit of the deleted
+    // record must meet it until the owner's page holds the deletion.
+    std::string id = textField(change, "id");
+    removeById(list, id);
+    if (!findTombstone(state.tombstones, table, id)) {
+      state.tombstones.push_back(Json{{"table", table},
+                                      {"id", id},
+                                      {"deleted_at", textField(change, "deleted_at")},
+                                      {"deleted_by", textField(change, "utilisateur")}});
+    }
   }
 }
 
@@ -151,15 +163,20 @@ Json applySnapshot(WifiState& state, Json snapshot) {
     for (auto& [name, list] : tables.items()) {
       if (!list.is_array()) list = Json::array();
     }
-    for (const auto& change : state.mutations) replay(tables, change);
     replaced = std::exchange(state.tables, std::move(tables));
-    state.tablesChanged();
   }
   if (snapshot.contains("tombstones") && snapshot["tombstones"].is_array()) {
     state.tombstones = std::move(snapshot["tombstones"]);
   }
+  replayPending(state);
   state.revision += 1;
   return replaced;
+}
+
+void replayPending(WifiState& state) {
+  if (!state.tombstones.is_array()) state.tombstones = Json::array();
+  for (const auto& change : state.mutations) replay(state, change);
+  state.tablesChanged();
 }
 
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson) {
@@ -180,14 +197,19 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   {
     std::lock_guard lock(runtime.mutex);
     replaced = applySnapshot(runtime.state, std::move(*snapshot));
+    writeStateFile(runtime.state);
     runtime.state.publishedDigest = std::move(digest);
     result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
   }
+  // The revision reaches the file, so that it never goes back after a restart.
+  flushStateFile(runtime.state);
   releaseInBackground(std::move(replaced));
   return result;
 }
 
-std::string snapshotEntityTag(std::uint64_t revision) { return "\"r" + std::to_string(revision) + "\""; }
+std::string snapshotEntityTag(const WifiState& state) {
+  return "\"r" + std::to_string(state.revision) + "-" + state.startTag + "\"";
+}
 
 Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch) {
   auto check = checkSession(state, token);
@@ -196,7 +218,7 @@ Response snapshotRoute(WifiState& state, const std::string& token, const std::st
   // Everything a device sees changes with the revision: tables, tombstones
   // and profile, and its account, which otherwise changes only at the
   // account's first sign-in, before any device of it holds a snapshot.
-  std::string etag = snapshotEntityTag(state.revision);
+  std::string etag = snapshotEntityTag(state);
   if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, etag)) return {304, {}, {}, etag};
   if (!state.tablesText) state.tablesText = compact(state.tables);
   std::string body = "{\"compte\":" + compact(accountForCollaborators(accepted.account)) +

@@ -15,6 +15,10 @@ namespace kuvela::wifi {
 // the tables it replaced, for the caller to free once the lock is released.
 Json applySnapshot(WifiState& state, Json snapshot);
 
+// Under the state lock: the pending changes over the tables and deletion
+// markers, as collaborators must see them until the owner's page holds them.
+void replayPending(WifiState& state);
+
 // maj_snapshot_wifi.
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson);
 
@@ -44,8 +48,9 @@ class SnapshotPieces {
 // a device that presents the current one in ifNoneMatch gets 304 without a body.
 Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch = {});
 
-// "r{revision}", quoted.
-std::string snapshotEntityTag(std::uint64_t revision);
+// "r{revision}-{start tag}", quoted: the start tag differs in every process,
+// so a tag handed out before a restart never names what the server holds after it.
+std::string snapshotEntityTag(const WifiState& state);
 
 // Freeing ten thousand records takes tens of milliseconds: a command need
 // not wait for it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.hpp"
 #include "wifi/attempts.hpp"
 #include "wifi/file_writer.hpp"
 #include "wifi/json_fields.hpp"
@@ -57,6 +58,9 @@ struct WifiState {
   // revision (the collaborators' entity tag) as they are. Empty whenever the
   // state may differ from what that text would give.
   std::string publishedDigest;
+
+  // Names this process's revisions in the collaborators' entity tags.
+  std::string startTag = platform::randomHex(4);
 
   std::int64_t now() const { return clock(); }
   void tablesChanged() { tablesText.reset(); }

@@ -33,7 +33,10 @@ void flushStateFile(WifiState& state) { state.stateFile.flush(); }
 void writeStateFile(WifiState& state) {
   auto path = stateFilePath(state);
   if (!path) return;
+  // The pending changes go with the rest: a change a device was told is
+  // recorded stays recorded until the owner's page says it holds it.
   Json content = {{"applied_op_uuids", state.applied_op_uuids},
+                  {"mutations", state.mutations},
                   {"revision", state.revision},
                   {"sessions", state.sessions}};
   state.stateFile.stage(*path, compact(content));
@@ -54,9 +57,14 @@ void restoreStateFile(WifiState& state) {
   std::int64_t now = state.now();
   if (auto sessions = content->find("sessions"); sessions != content->end() && sessions->is_array()) {
     Json kept = Json::array();
-    for (const auto& session : *sessions) {
+    for (auto session : *sessions) {
       auto expiry = integerField(session, "expire_le_ms");
-      if (!isTrue(session, "revoquee") && expiry && *expiry > now) kept.push_back(session);
+      if (isTrue(session, "revoquee") || !expiry || *expiry <= now) continue;
+      // The file keeps the activity of the last write, not of the last
+      // request, and no device could reach the server while it was down:
+      // idleness counts again from the restart.
+      if (session.is_object()) session["derniere_activite_ms"] = now;
+      kept.push_back(std::move(session));
     }
     state.sessions = std::move(kept);
   }
@@ -65,6 +73,13 @@ void restoreStateFile(WifiState& state) {
     for (const auto& id : *applied) {
       if (id.is_string()) state.applied_op_uuids.push_back(id.get<std::string>());
     }
+  }
+  if (auto queued = content->find("mutations"); queued != content->end() && queued->is_array()) {
+    Json kept = Json::array();
+    for (const auto& change : *queued) {
+      if (change.is_object()) kept.push_back(change);
+    }
+    state.mutations = std::move(kept);
   }
   if (auto revision = content->find("revision");
       revision != content->end() && revision->is_number_unsigned()) {

@@ -15,8 +15,8 @@ std::optional<std::filesystem::path> stateFilePath(const WifiState& state);
 void writeStateFile(WifiState& state);
 // Without the state lock, before the answer that follows the change is sent.
 void flushStateFile(WifiState& state);
-// Under the state lock: sessions, applied changes and revision from the file,
-// after whatever is staged has reached it.
+// Under the state lock: sessions, applied and pending changes and revision
+// from the file, after whatever is staged has reached it.
 void restoreStateFile(WifiState& state);
 
 }  // namespace kuvela::wifi

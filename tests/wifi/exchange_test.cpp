@@ -8,6 +8,24 @@ namespace {
 
 using namespace testing_support;
 
+Json upsertBody(const std::string& op, const Json& record, std::optional<int> base = std::nullopt,
+                bool force = false) {
+  Json body = {{"op_uuid", op}, {"type", "upsert"}, {"table", "consultations"}, {"record", record}};
+  if (base) body["base_version"] = *base;
+  if (force) body["force"] = true;
+  return body;
+}
+
+Json deleteBody(const std::string& op, const std::string& id) {
+  return {{"op_uuid", op}, {"type", "delete"}, {"table", "consultations"}, {"id", id}};
+}
+
+std::vector<std::string> opsOf(const Json& pulled) {
+  std::vector<std::string> ops;
+  for (const auto& change : pulled["mutations"]) ops.push_back(change["op_uuid"]);
+  return ops;
+}
+
 class ExchangeTest : public ServerTest {
  protected:
   void SetUp() override {
@@ -25,6 +43,7 @@ class ExchangeTest : public ServerTest {
     if (force) body["force"] = true;
     return post(port, "/api/wifi/mutate", body, token);
   }
+  HttpReply mutate(const Json& body) { return post(port, "/api/wifi/mutate", body, awa); }
   Json serverTable(const std::string& name) {
     std::lock_guard lock(runtime.mutex);
     return runtime.state.tables[name];
@@ -66,10 +85,10 @@ TEST_F(ExchangeTest, TwoCollaboratorsEditingTheSameRecord) {
 TEST_F(ExchangeTest, VersionRules) {
   // A base above the stored version is accepted and continues from the base.
   EXPECT_EQ(upsert(awa, "op-1", consultation("c1", "x"), 7).json()["record"]["version_enregistrement"], 8);
-  // Without a base there is never a conflict.
-  EXPECT_EQ(upsert(awa, "op-2", consultation("c1", "y")).json()["record"]["version_enregistrement"], 9);
+  // Without a base, a device never saw the stored record: a conflict, as for an older base.
+  EXPECT_EQ(upsert(awa, "op-2", consultation("c1", "y")).status, 409);
   // Equal base: no conflict. New record: version 1, whatever the base.
-  EXPECT_EQ(upsert(awa, "op-3", consultation("c1", "z"), 9).status, 200);
+  EXPECT_EQ(upsert(awa, "op-3", consultation("c1", "z"), 8).status, 200);
   auto created = upsert(awa, "op-4", consultation("c2", "new"), 12);
   EXPECT_EQ(created.json()["record"]["version_enregistrement"], 1);
   EXPECT_EQ(created.json()["record"]["cree_le"], isoTime(kStartMs));
@@ -145,7 +164,7 @@ TEST_F(ExchangeTest, RolesAndIncompleteChanges) {
     EXPECT_FALSE(runtime.state.tables.contains("comptes"));
   }
   // An operator may still create and modify.
-  EXPECT_EQ(upsert(operatorToken, "o2", consultation("c1", "ok")).status, 200);
+  EXPECT_EQ(upsert(operatorToken, "o2", consultation("c1", "ok"), 3).status, 200);
 }
 
 TEST_F(ExchangeTest, DeletionRecordsATombstoneEvenForAnUnknownRecord) {
@@ -161,15 +180,17 @@ TEST_F(ExchangeTest, DeletionRecordsATombstoneEvenForAnUnknownRecord) {
                                              {"id", "c1"},
                                              {"deleted_at", isoTime(kStartMs)},
                                              {"deleted_by", "awa"}}));
-  // Re-creating a deleted record withdraws its tombstone.
-  upsert(awa, "op-back", consultation("c1", "back"));
+  // Re-creating a deleted record, by a person's choice, withdraws its tombstone.
+  upsert(awa, "op-back", consultation("c1", "back"), std::nullopt, true);
   EXPECT_EQ(get(port, "/api/wifi/snapshot", awa).json()["tombstones"].size(), 1u);
   Json pulled = pullMutations(runtime);
   EXPECT_EQ(pulled["mutations"][0], (Json{{"op_uuid", "del-c1"},
                                           {"type", "delete"},
                                           {"table", "consultations"},
                                           {"id", "c1"},
-                                          {"utilisateur", "awa"}}));
+                                          {"utilisateur", "awa"},
+                                          {"deleted_at", isoTime(kStartMs)},
+                                          {"base_version", 3}}));
 }
 
 TEST_F(ExchangeTest, PushWithoutTheChangeStillShowsItUntilPulled) {
@@ -206,7 +227,7 @@ TEST_F(ExchangeTest, AppliedIdsAreCutToTheThousandLatestAfterDeletionsAndUpserts
     EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1000u);
     EXPECT_EQ(runtime.state.applied_op_uuids.front(), "d3");
   }
-  upsert(awa, "last", consultation("c1", "x"));
+  upsert(awa, "last", consultation("c1", "x"), 3);
   std::lock_guard lock(runtime.mutex);
   EXPECT_EQ(runtime.state.applied_op_uuids.size(), 1000u);
   EXPECT_EQ(runtime.state.applied_op_uuids.front(), "d4");
@@ -222,6 +243,78 @@ TEST_F(ExchangeTest, InvalidSnapshotKeepsThePreviousOne) {
   ASSERT_TRUE(accepted.ok);
   EXPECT_EQ(Json::parse(accepted.value.get<std::string>())["revision"], 3);
   EXPECT_EQ(upsert(awa, "op-x", consultation("c1", "x")).status, 200);
+}
+
+// Every change answered "ok" reaches the owner's page; no edit overwrites one its
+// author never saw, nor brings back a deleted record.
+TEST_F(ExchangeTest, AnEditOfADeletedRecordIsAConflictNotAResurrection) {
+  ASSERT_EQ(mutate(deleteBody("op-del", "c1")).status, 200);
+  Json tombstone = {{"table", "consultations"}, {"id", "c1"}, {"deleted_at", isoTime(kStartMs)}, {"deleted_by", "awa"}};
+  // The owner publishes before it has pulled the deletion: the marker still holds.
+  ASSERT_TRUE(updateSnapshot(runtime, teamSnapshot(kStartMs).dump()).ok);
+  struct Case {
+    const char* name;
+    Json body;
+  };
+  const Case refused[] = {
+      {"an edit from version 3", upsertBody("op-edit", {{"id", "c1"}, {"patient", "x"}}, 3)},
+      {"a creation sent again", upsertBody("op-old-create", {{"id", "c1"}, {"patient", "x"}})},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto reply = mutate(c.body);
+    ASSERT_EQ(reply.status, 409) << reply.body;
+    Json answer = reply.json();
+    EXPECT_EQ(answer["conflit"], true);
+    EXPECT_EQ(answer["supprime"], true);
+    EXPECT_EQ(answer["current"], tombstone);
+    EXPECT_EQ(answer["erreur"], "Conflit : cette fiche a été supprimée sur un autre appareil.");
+  }
+  EXPECT_TRUE(get(port, "/api/wifi/snapshot", awa).json()["tables"]["consultations"].empty());
+
+  // A new id is a plain creation; a person who chose to keep the edit over the deletion forces it.
+  EXPECT_EQ(mutate(upsertBody("op-fresh", {{"id", "c7"}}, 4)).json()["record"]["version_enregistrement"], 1);
+  auto kept = mutate(upsertBody("op-keep", {{"id", "c1"}, {"patient", "x"}}, 3, true));
+  ASSERT_EQ(kept.status, 200) << kept.body;
+  EXPECT_TRUE(get(port, "/api/wifi/snapshot", awa).json()["tombstones"].empty());
+  EXPECT_EQ(opsOf(pullMutations(runtime)), (std::vector<std::string>{"op-del", "op-fresh", "op-keep"}));
+}
+
+TEST_F(ExchangeTest, AChangeSentAgainAfterItsIdWasForgottenNeverOverwritesLaterEdits) {
+  ASSERT_EQ(mutate(upsertBody("op-create", {{"id", "c2"}, {"patient", "v1"}})).status, 200);
+  ASSERT_EQ(mutate(upsertBody("op-once", {{"id", "c3"}, {"patient", "only"}})).status, 200);
+  ASSERT_EQ(mutate(upsertBody("op-edit", {{"id", "c2"}, {"patient", "v2"}}, 1)).status, 200);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(mutate(deleteBody("d" + std::to_string(i), "p")).status, 200);
+  pullMutations(runtime);
+
+  auto resent = mutate(upsertBody("op-create", {{"id", "c2"}, {"patient", "v1"}}));
+  ASSERT_EQ(resent.status, 409) << resent.body;
+  EXPECT_EQ(resent.json()["current"]["patient"], "v2");
+  // The latest write of a record knows its own operation.
+  for (const char* op : {"op-edit", "op-once"}) {
+    auto again = mutate(upsertBody(op, {{"id", op == std::string("op-edit") ? "c2" : "c3"}, {"patient", "old"}}, 1));
+    EXPECT_EQ(again.json().value("idempotent", false), true) << op << again.body;
+  }
+  EXPECT_TRUE(pullMutations(runtime)["mutations"].empty());
+  Json c2 = get(port, "/api/wifi/snapshot", awa).json()["tables"]["consultations"][1];
+  EXPECT_EQ(c2["patient"], "v2");
+}
+
+TEST_F(ExchangeTest, QueuedChangesNameWhatTheyReplaced) {
+  ASSERT_EQ(mutate(upsertBody("op-a", {{"id", "c1"}, {"patient", "a"}}, 3)).status, 200);
+  ASSERT_EQ(mutate(upsertBody("op-b", {{"id", "c2"}})).status, 200);
+  ASSERT_EQ(mutate(deleteBody("op-c", "c1")).status, 200);
+  ASSERT_EQ(mutate(deleteBody("op-d", "never-held")).status, 200);
+  Json pulled = pullMutations(runtime)["mutations"];
+  ASSERT_EQ(pulled.size(), 4u);
+  // The owner's snapshot gave c1 at version 3 without an operation id.
+  EXPECT_EQ(pulled[0]["base_version"], 3);
+  EXPECT_FALSE(pulled[0].contains("base_op_uuid"));
+  EXPECT_EQ(pulled[1]["base_version"], 0);
+  EXPECT_EQ(pulled[2]["base_version"], 4);
+  EXPECT_EQ(pulled[2]["base_op_uuid"], "op-a");
+  EXPECT_EQ(pulled[2]["deleted_at"], isoTime(kStartMs));
+  EXPECT_EQ(pulled[3]["base_version"], 0);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(HardeningTest, OperationIdsLongerThanAUuidFormAreRefused) {
   EXPECT_EQ(appliedCount(), 0u);
   auto longest = change(token, {{"type", "upsert"},
                                 {"op_uuid", std::string(limits::kMaxOpUuidLength, 'y')},
-                                {"record", {{"id", "c1"}}}});
+                                {"record", {{"id", "c-new"}}}});
   EXPECT_EQ(longest.status, 200) << longest.body;
 }
 
@@ -203,7 +203,7 @@ TEST_F(ConditionalSnapshotTest, AMatchingEntityTagGetsNotModifiedWithoutABody) {
   auto full = get(port, "/api/wifi/snapshot", token);
   ASSERT_EQ(full.status, 200);
   std::string etag = full.header("ETag");
-  EXPECT_EQ(etag, "\"r" + std::to_string(full.json()["revision"].get<std::uint64_t>()) + "\"");
+  EXPECT_EQ(etag.rfind("\"r" + std::to_string(full.json()["revision"].get<std::uint64_t>()) + "-", 0), 0u) << etag;
   EXPECT_EQ(full.header("Content-Length"), std::to_string(full.body.size()));
 
   auto conditional = [&](const std::string& tags, const std::string& bearer) {

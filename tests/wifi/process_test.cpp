@@ -18,6 +18,18 @@ namespace {
 
 using namespace testing_support;
 
+Json consultationChange(const std::string& op, const std::string& type, const Json& fields) {
+  Json body = {{"op_uuid", op}, {"type", type}, {"table", "consultations"}};
+  body.update(fields);
+  return body;
+}
+
+std::vector<std::string> opsOf(const Json& pulled) {
+  std::vector<std::string> ops;
+  for (const auto& change : pulled["mutations"]) ops.push_back(change["op_uuid"]);
+  return ops;
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +39,11 @@ class ProcessTest : public ::testing::Test {
     std::ofstream(folder / "snapshot.json") << teamSnapshot(kStartMs).dump();
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::string writeSnapshot(const std::string& name, const Json& snapshot) {
+    std::ofstream(folder / name) << snapshot.dump();
+    return (folder / name).string();
+  }
 
   std::uint16_t start(ServerProcess& server) {
     Json status = server.command("start 0 " + (folder / "snapshot.json").string());
@@ -116,7 +133,12 @@ TEST_F(ProcessTest, KilledWhileDevicesPostChangesRestartsWithoutApplyingAnyTwice
     if (reply.status == 200 && reply.json().value("idempotent", false)) ++applied;
   }
   EXPECT_EQ(applied, static_cast<int>(answered.size()));
-  EXPECT_TRUE(restarted.command("pull")["mutations"].empty());
+  // Every answered change still waits for the owner's page, once.
+  std::map<std::string, int> pulled;
+  Json pull = restarted.command("pull");
+  for (const auto& change : pull["mutations"]) pulled[change["op_uuid"]] += 1;
+  for (const auto& [op, count] : pulled) EXPECT_EQ(count, 1) << op;
+  for (const auto& [op, token] : answered) EXPECT_TRUE(pulled.contains(op)) << op << " " << pull.dump().substr(0, 300);
 }
 
 // A power cut right after a rename can leave an empty file unless the new
@@ -232,6 +254,78 @@ TEST_F(ProcessTest, FailedAcceptsPauseBeforeTheNextAttempt) {
   // delay: the first and last stamps may each be off, by up to one pause.
   double pause = limits::kAcceptFailurePauseMs / 1000.0;
   EXPECT_GE(failures.back() - failures.front(), (kFailures - 2) * pause);
+}
+
+TEST_F(ProcessTest, AnsweredChangesWaitThroughKillsUntilTheOwnerAcknowledgesThem) {
+  std::string token;
+  {
+    ServerProcess server(folder);
+    std::uint16_t port = start(server);
+    token = signIn(port);
+    ASSERT_EQ(post(port, "/api/wifi/mutate", consultationChange("op-new", "upsert", {{"record", {{"id", "c2"}, {"patient", "Awa"}}}}), token).status,
+              200);
+    ASSERT_EQ(post(port, "/api/wifi/mutate", consultationChange("op-del", "delete", {{"id", "c1"}}), token).status, 200);
+    server.kill();
+  }
+  {
+    ServerProcess server(folder);
+    std::uint16_t port = start(server);
+    // The owner's snapshot after the restart holds neither change: devices still see both.
+    Json seen = get(port, "/api/wifi/snapshot", token).json();
+    ASSERT_EQ(seen["tables"]["consultations"].size(), 1u) << seen;
+    EXPECT_EQ(seen["tables"]["consultations"][0]["id"], "c2");
+    ASSERT_EQ(seen["tombstones"].size(), 1u);
+    EXPECT_EQ(seen["tombstones"][0]["id"], "c1");
+    // Reading leaves them queued, across a kill too.
+    EXPECT_EQ(opsOf(server.command("peek")), (std::vector<std::string>{"op-new", "op-del"}));
+    server.kill();
+  }
+  {
+    ServerProcess server(folder);
+    start(server);
+    EXPECT_EQ(opsOf(server.command("peek")), (std::vector<std::string>{"op-new", "op-del"}));
+    EXPECT_EQ(server.command("ack op-new unknown-op"), (Json{{"ok", true}, {"restantes", 1}}));
+    server.kill();
+  }
+  {
+    ServerProcess server(folder);
+    start(server);
+    // The pull as the owner's page always made it hands over and forgets, durably.
+    EXPECT_EQ(opsOf(server.command("pull")), std::vector<std::string>{"op-del"});
+    server.kill();
+  }
+  ServerProcess server(folder);
+  start(server);
+  EXPECT_TRUE(server.command("peek")["mutations"].empty());
+}
+
+TEST_F(ProcessTest, RevisionNeverGoesBackAndAnOldTagNeverMatchesNewContent) {
+  std::string token;
+  std::string tag;
+  std::uint64_t revision = 0;
+  {
+    ServerProcess server(folder);
+    std::uint16_t port = start(server);
+    token = signIn(port);
+    // The owner publishes several snapshots; none is a change a device posted.
+    for (int i = 0; i < 5; ++i) {
+      Json owner = teamSnapshot(kStartMs);
+      owner["tables"]["pharmacie"] = Json::array({{{"id", "p" + std::to_string(i)}}});
+      server.command("snapshot " + writeSnapshot("owner.json", owner));
+    }
+    auto seen = get(port, "/api/wifi/snapshot", token);
+    tag = seen.header("ETag");
+    revision = seen.json()["revision"];
+    server.kill();
+  }
+  ServerProcess server(folder);
+  std::uint16_t port = start(server);
+  EXPECT_GE(server.command("status")["revision"].get<std::uint64_t>(), revision);
+  auto refresh = sendRaw(port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + token +
+                                   "\r\nIf-None-Match: " + tag + "\r\n\r\n");
+  ASSERT_EQ(refresh.status, 200) << refresh.head;
+  EXPECT_NE(refresh.header("ETag"), tag);
+  EXPECT_TRUE(refresh.json()["tables"]["pharmacie"].empty());
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(RevisionTest, APublicationRaisesTheTagOnlyWhenWhatDevicesSeeMayChange) {
     } else {
       EXPECT_EQ(refresh.status, 200);
       EXPECT_NE(refresh.header("ETag"), etag);
-      EXPECT_EQ(refresh.header("ETag"), snapshotEntityTag(refresh.json()["revision"]));
+      EXPECT_EQ(refresh.header("ETag").rfind("\"r" + refresh.json()["revision"].dump() + "-", 0), 0u);
     }
     EXPECT_EQ(Json::parse(answer.value.get<std::string>())["revision"], snapshot().json()["revision"]);
     EXPECT_EQ(pharmacyIds(), publication.pharmacy);

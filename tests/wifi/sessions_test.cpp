@@ -380,13 +380,17 @@ TEST_F(StateFileTest, SessionsAndAppliedChangesSurviveANewProcess) {
   stopServer(fresh);
 }
 
-TEST_F(StateFileTest, RestoredSessionsStillObeyTheIdleRule) {
+// No device could reach the server while the owner's computer was off, and the
+// file keeps the activity of its last write only: idleness counts from the restart.
+TEST_F(StateFileTest, RestoredSessionsCountTheirIdleTimeFromTheRestart) {
   ASSERT_NO_FATAL_FAILURE(startWith(teamSnapshot(kStartMs)));
   std::string token = signIn("awa");
   stopServer(runtime);
   advance(60 * 60000);
   ASSERT_TRUE(startServer(runtime, port, teamSnapshot(kStartMs).dump()).ok);
-  EXPECT_TRUE(serverStatus(runtime)["sessions"].empty());
+  EXPECT_EQ(serverStatus(runtime)["sessions"].size(), 1u);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", token).status, 200);
+  advance(5 * 60000 + 1);
   EXPECT_EQ(get(port, "/api/wifi/snapshot", token).json()["erreur"],
             "Session expirée après 5 minutes d'inactivité.");
 }

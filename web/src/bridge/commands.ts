@@ -154,6 +154,25 @@ export async function pullWifiMutations(): Promise<PullResult> {
   return parseAnswer<PullResult>(await host.invoke('tirer_mutations_wifi', {}));
 }
 
+/**
+ * The collaborators' changes as `pullWifiMutations` gives them, but the server keeps them
+ * until `acknowledgeWifiMutations` names them: a page that ends before it has applied
+ * them reads them again.
+ */
+export async function readWifiMutations(): Promise<PullResult> {
+  const host = findDesktopHost();
+  if (!host) return { mutations: [], sessions: [], revision: 0 };
+  return parseAnswer<PullResult>(await host.invoke('lire_mutations_wifi', {}));
+}
+
+/** Lets the server forget the changes with these operation ids, once they are safe in the store. */
+export async function acknowledgeWifiMutations(opUuids: readonly string[]): Promise<{ ok: boolean; restantes: number }> {
+  const host = findDesktopHost();
+  if (!host) return { ok: true, restantes: 0 };
+  const ids = opUuids.filter((id) => id !== '');
+  return parseAnswer(await host.invoke('acquitter_mutations_wifi', { opUuidsJson: JSON.stringify(ids) }));
+}
+
 export async function revokeWifiSession(token: string): Promise<{ ok: true }> {
   const host = findDesktopHost();
   if (host) await host.invoke('revoquer_session_wifi', { token });

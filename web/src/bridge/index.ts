@@ -26,6 +26,8 @@ export {
   downloadAndLaunchInstaller,
   fetchManifestViaHost,
   pullWifiMutations,
+  readWifiMutations,
+  acknowledgeWifiMutations,
   pushWifiSnapshot,
   SNAPSHOT_PIECE_CHARS,
   revokeWifiSession,

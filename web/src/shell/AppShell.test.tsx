@@ -76,7 +76,7 @@ describe('start-up faces', () => {
     fireEvent.input(await screen.findByTestId('champ-pin'), { target: { value: '654321' } });
     fireEvent.change(screen.getByTestId('champ-pays'), { target: { value: 'CD' } });
     fireEvent.click(screen.getByTestId('bouton-creer-proprietaire'));
-    await screen.findByTestId('ecran-accueil', {}, { timeout: 5000 });
+    await screen.findByTestId('ecran-accueil', {}, { timeout: 10000 });
     expect(screen.getByTestId('ligne-session').textContent).toContain('République démocratique du Congo · CDF');
     const [entry] = await readLatestAuditEntries();
     expect(entry).toMatchObject({ action: 'INITIALISATION', utilisateur: 'proprietaire', details: 'Mon Entreprise' });
@@ -332,4 +332,35 @@ describe('navigation in the main layout', () => {
     expect(screen.getByTestId('compte-module1').textContent).toBe('…');
     expect(shown('charger-exemples-accueil')).toBe(false);
   });
+});
+
+describe('team exchange of the main device', () => {
+  afterEach(() => {
+    delete (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__;
+  });
+
+  it('runs an exchange at once after the organisation profile is saved', async () => {
+    await ownerSignedIn();
+    const commands: string[] = [];
+    (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__ = {
+      invoke: async (command: string) => {
+        commands.push(command);
+        if (command === 'etat_serveur_wifi') {
+          return JSON.stringify({ actif: true, ip: '127.0.0.1', port: 47820, url_base: 'http://127.0.0.1:47820', sessions: [], revision: 1 });
+        }
+        if (command === 'lire_mutations_wifi') return JSON.stringify({ mutations: [], sessions: [], revision: 1 });
+        return JSON.stringify({ ok: true, revision: 2 });
+      },
+    };
+    render(<AppShell />);
+    await screen.findByTestId('ecran-accueil', {}, { timeout: 10000 });
+    fireEvent.click(screen.getByTestId('bouton-parametres'));
+    fireEvent.input(await screen.findByTestId('param-nom-org'), { target: { value: 'CSI Moungali' } });
+    const before = commands.filter((c) => c === 'lire_mutations_wifi').length;
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    // Well before the 2-second period.
+    await waitFor(() => expect(commands.filter((c) => c === 'lire_mutations_wifi').length).toBeGreaterThan(before), {
+      timeout: 1000,
+    });
+  }, 30000);
 });

@@ -193,12 +193,14 @@ export function AppShell() {
       setProfile(next);
       try {
         await storeProfile(next, account?.identifiant ?? 'proprietaire');
+        // Collaborators see the new identity at once, not at the next period.
+        dataChanged();
         return { ok: true, message };
       } catch {
         return { ok: false, message: "Échec de l'enregistrement des paramètres sur cet appareil." };
       }
     },
-    [account],
+    [account, dataChanged],
   );
 
   const api = useShellApi({

@@ -1,6 +1,7 @@
 import {
   ConflictDialog,
   ConflictReminder,
+  resolveOwnerConflict,
   resolveQueuedPackageConflict,
   type CollaboratorDevice,
   type ConflictQueue,
@@ -14,14 +15,14 @@ interface SyncConflictsProps {
   postponed: boolean;
   device: CollaboratorDevice;
   identifiant: string;
-  /** A package conflict was settled in the store. */
+  /** A package conflict, or a collaborator's change on the main device, was settled in the store. */
   onStored(): void;
 }
 
 /**
- * The conflicts of both exchanges, one at a time, or a reminder of them once postponed: a
- * Wi-Fi conflict is answered through the collaborator's client, an exchange package's in
- * the local store.
+ * The conflicts of both exchanges, one at a time (a reminder once postponed): a Wi-Fi
+ * conflict is answered through the collaborator's client on a phone and in the local store
+ * on the main device, an exchange package's in the local store.
  */
 export function SyncConflicts({ queue, conflicts, postponed, device, identifiant, onStored }: SyncConflictsProps) {
   if (conflicts.length === 0) return null;
@@ -30,8 +31,10 @@ export function SyncConflicts({ queue, conflicts, postponed, device, identifiant
     <ConflictDialog
       conflicts={conflicts}
       onResolve={async (conflict, choice) => {
-        if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
-        else if (!(await resolveQueuedPackageConflict(conflict, choice, identifiant, (newer) => queue.replaceFront(newer)))) return;
+        const showAgain = (newer: SyncConflict) => queue.replaceFront(newer);
+        if (conflict.source === 'wifi' && device.client) await device.client.resolveConflict(conflict, choice);
+        else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, identifiant))) return;
+        else if (conflict.source !== 'wifi' && !(await resolveQueuedPackageConflict(conflict, choice, identifiant, showAgain))) return;
         else onStored();
         queue.remove(conflict);
       }}

@@ -1,93 +1,23 @@
-import { pullWifiMutations, pushWifiSnapshot, type PullResult } from '../bridge';
-import {
-  appendAuditEntry,
-  deleteRecords,
-  isModuleTable,
-  readAccounts,
-  readMeta,
-  writeAccount,
-  writeMeta,
-  writeRecord,
-} from '../core';
-import { INVITATIONS_KEY } from '../app';
+import { acknowledgeWifiMutations, pushWifiSnapshot, readWifiMutations, type PullResult } from '../bridge';
+import { readAccounts, writeAccount } from '../core';
 import { withPhoneStatuses } from './invitations';
+import { updateStoredInvitations } from './invitationStore';
+import { applyPulledChanges, type OwnerConflict } from './pulledChanges';
 import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
 
-/** Pulled changes whose application failed, kept until a later exchange applies them. */
-export const RETRY_KEY = 'mutations_wifi_a_reessayer';
-export const DEFAULT_AUTHOR = 'collab_wifi';
-
-type Change = Record<string, unknown>;
+export { DEFAULT_AUTHOR, RETRY_KEY } from './pulledChanges';
 
 export interface ExchangeOutcome {
   /** Changes written into the store during this exchange. */
   applied: number;
   /** Changes still waiting in the retry list. */
   waiting: number;
+  /** Changes of this exchange that met a newer local version: the owner must choose. */
+  conflicts: OwnerConflict[];
   accountsChanged: boolean;
   invitations: unknown[] | null;
   sessions: Record<string, unknown>[] | undefined;
   revision: number | undefined;
-}
-
-type Verdict = 'applied' | 'retry' | 'skipped';
-
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-
-async function applyChange(change: Change): Promise<Verdict> {
-  const table = text(change.table);
-  const author = text(change.utilisateur) || DEFAULT_AUTHOR;
-  const record = change.record;
-  const isUpsert = change.type === 'upsert' && !!table && !!record && typeof record === 'object';
-  const isDelete = change.type === 'delete' && !!table && !!text(change.id);
-  if (!isUpsert && !isDelete) return 'skipped';
-  if (!isModuleTable(table)) {
-    // Nothing outside the five module tables is ever written from a collaborator; the
-    // journal keeps a trace so that the change is accounted for, not silently lost.
-    await appendAuditEntry(author, 'MUTATION_WIFI_IGNOREE', table, `op=${text(change.op_uuid)}`);
-    return 'skipped';
-  }
-  try {
-    if (isUpsert) await writeRecord(table, record as Record<string, unknown>, author, false);
-    else await deleteRecords(table, [text(change.id)], author);
-    return 'applied';
-  } catch {
-    return 'retry';
-  }
-}
-
-async function readRetryList(): Promise<Change[]> {
-  try {
-    const stored = await readMeta(RETRY_KEY);
-    return Array.isArray(stored) ? (stored as Change[]) : [];
-  } catch {
-    return [];
-  }
-}
-
-/**
- * Applies every change in order. Each change is applied, kept for the next exchange, or
- * skipped with a journal entry; one failure never holds back the changes after it.
- */
-export async function applyPulledChanges(pulled: readonly Change[]): Promise<{ applied: number; waiting: Change[] }> {
-  const pending = [...(await readRetryList()), ...pulled];
-  if (pending.length === 0) return { applied: 0, waiting: [] };
-  // The server forgets what it handed over: keep it until it is in the store.
-  if (pulled.length > 0) await writeMeta(RETRY_KEY, pending);
-  let applied = 0;
-  const waiting: Change[] = [];
-  for (const change of pending) {
-    let verdict: Verdict;
-    try {
-      verdict = await applyChange(change);
-    } catch {
-      verdict = 'retry';
-    }
-    if (verdict === 'applied') applied++;
-    if (verdict === 'retry') waiting.push(change);
-  }
-  await writeMeta(RETRY_KEY, waiting);
-  return { applied, waiting };
 }
 
 type Account = { id: string } & Record<string, unknown>;
@@ -120,11 +50,8 @@ async function storePulledAccounts(pull: PullResult): Promise<boolean> {
 }
 
 /** Stores the owner's invitations with the statuses the server gave them; gives the list stored. */
-async function takePhoneStatuses(pulled: unknown[], fallbacks: SnapshotFallbacks): Promise<unknown[]> {
-  const stored = await readMeta(INVITATIONS_KEY);
-  const invitations = withPhoneStatuses(Array.isArray(stored) ? stored : fallbacks.invitations, pulled);
-  await writeMeta(INVITATIONS_KEY, invitations);
-  return invitations;
+function takePhoneStatuses(pulled: unknown[], fallbacks: SnapshotFallbacks): Promise<unknown[]> {
+  return updateStoredInvitations(fallbacks.invitations, (own) => withPhoneStatuses(own, pulled));
 }
 
 let running = false;
@@ -161,17 +88,22 @@ export function measure(name: string, start: number): void {
 }
 
 /**
- * One team exchange of the main device: pull the collaborators' changes, apply them, take
- * the server's account and invitation changes, then publish the snapshot if it changed. A call made
- * while one runs returns null at once; any failure ends the exchange quietly (null).
+ * One team exchange of the main device: read the collaborators' changes, apply them (or
+ * keep them as retries or conflicts), tell the server it may forget them, take the
+ * server's account and invitation changes, then publish the snapshot if it changed. The
+ * server keeps every change until this page has it in its store: a page that ends in
+ * between reads the same changes again and applies each one once. A call made while one
+ * runs returns null at once; any failure ends the exchange quietly (null).
  */
 export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<ExchangeOutcome | null> {
   if (running) return null;
   running = true;
   const started = performance.now();
   try {
-    const pull = await pullWifiMutations();
-    const { applied, waiting } = await applyPulledChanges(Array.isArray(pull.mutations) ? pull.mutations : []);
+    const pull = await readWifiMutations();
+    const pulled = Array.isArray(pull.mutations) ? pull.mutations : [];
+    const { applied, waiting, conflicts } = await applyPulledChanges(pulled);
+    if (pulled.length > 0) await acknowledgeWifiMutations(pulled.map((change) => String(change.op_uuid ?? '')));
     const accountsChanged = await storePulledAccounts(pull);
     const invitations = Array.isArray(pull.invitations_maj) ? await takePhoneStatuses(pull.invitations_maj, fallbacks) : null;
     await publishSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks);
@@ -179,6 +111,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     return {
       applied,
       waiting: waiting.length,
+      conflicts,
       accountsChanged,
       invitations,
       sessions: Array.isArray(pull.sessions) ? pull.sessions : undefined,

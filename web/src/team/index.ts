@@ -12,6 +12,7 @@ export type { CollaboratorForm, TeamContext, TeamOperationResult } from './owner
 export { createCollaborator, reinviteCollaborator, toggleAccountActive, verifyInvitationLocally } from './ownerOps';
 export { buildSnapshot, type SnapshotFallbacks } from './snapshot';
 export { teamExchange, type ExchangeOutcome } from './exchange';
+export { resolveOwnerConflict } from './ownerConflicts';
 export { useOwnerTeam, type OwnerTeamState } from './useOwnerTeam';
 export { qrCodeSvg } from './qrCode';
 export {

@@ -70,7 +70,7 @@ export function checkInvitation(invitation: TeamInvitation, enteredCode: string,
 }
 
 /** The new invitation first, the oldest ones dropped past the kept number. */
-export function prependInvitation(list: readonly TeamInvitation[], invitation: TeamInvitation): TeamInvitation[] {
+export function prependInvitation<T>(list: readonly T[], invitation: T): T[] {
   return [invitation, ...list].slice(0, MAX_INVITATIONS);
 }
 

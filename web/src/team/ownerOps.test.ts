@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { deriveSecretHash, readAccounts, readMeta, writeAccount, type TeamAccount } from '../core';
+import { deriveSecretHash, readAccounts, readMeta, writeAccount, writeMeta, type TeamAccount } from '../core';
 import { journalEntries, resetDatabase } from '../core/testSupport';
 import { buildInvitation, type TeamInvitation } from './invitations';
 import {
@@ -108,6 +108,20 @@ describe('account operations', () => {
     expect(await journal()).toEqual(['marie REVOCATION_COLLAB awa lecteur', 'marie REACTIVATION_COLLAB awa lecteur']);
     expect((await toggleAccountActive(context(), OWNER)).ok).toBe(false);
     expect(await readAccounts()).toEqual([{ ...collaborator, actif: true }]);
+  });
+
+  it('adds a new invitation to the stored list, never to the copy on screen', async () => {
+    // A phone used this code since the screen drew its list.
+    const used = { ...buildInvitation('a2', 'paul', 'Paul', '', 'http://x'), code: '111111', statut: 'consommee' };
+    const onScreen = [{ ...used, statut: 'active' }];
+    await writeMeta('invitations_equipe', [used]);
+    const created = await createCollaborator(context({ invitations: onScreen }), FORM);
+    expect(await readMeta('invitations_equipe')).toEqual([created.shown, used]);
+    // An exchange begun before the creation set the screen's list back without it.
+    const collaborator = (await readAccounts<TeamAccount>()).find((a) => a.identifiant === 'awa.diallo')!;
+    const again = await reinviteCollaborator(context({ invitations: onScreen }), collaborator);
+    expect(await readMeta('invitations_equipe')).toEqual([again.shown, created.shown, used]);
+    expect(again.invitations).toEqual([again.shown, created.shown, used]);
   });
 
   it('re-invites an active collaborator and keeps the older invitations', async () => {

@@ -5,11 +5,17 @@ import {
   randomUuid,
   readAccounts,
   writeAccount,
-  writeMeta,
   type TeamAccount,
 } from '../core';
-import { INVITATIONS_KEY } from '../app';
-import { buildInvitation, checkInvitation, prependInvitation, type TeamInvitation } from './invitations';
+import {
+  asInvitations,
+  buildInvitation,
+  checkInvitation,
+  prependInvitation,
+  type InvitationCheck,
+  type TeamInvitation,
+} from './invitations';
+import { updateStoredInvitations } from './invitationStore';
 
 /** What an owner's operation works on: the lists as the team screen holds them. */
 export interface TeamContext {
@@ -47,8 +53,9 @@ const COLLABORATOR_ROLES = new Set(['gestionnaire', 'operateur', 'lecteur']);
 
 const refused = (message: string): TeamOperationResult => ({ ok: false, message });
 
-async function storeInvitations(list: TeamInvitation[]): Promise<void> {
-  await writeMeta(INVITATIONS_KEY, list);
+// The stored list, not the one on screen: a phone may have used a code since it was drawn.
+async function storeNewInvitation(ctx: TeamContext, invitation: TeamInvitation): Promise<TeamInvitation[]> {
+  return asInvitations(await updateStoredInvitations(ctx.invitations, (stored) => prependInvitation(stored, invitation)));
 }
 
 export async function createCollaborator(ctx: TeamContext, form: CollaboratorForm): Promise<TeamOperationResult> {
@@ -85,8 +92,7 @@ export async function createCollaborator(ctx: TeamContext, form: CollaboratorFor
   };
   await writeAccount(account);
   const invitation = buildInvitation(account.id, identifiant, nomComplet, telephone, ctx.baseAddress);
-  const invitations = prependInvitation(ctx.invitations, invitation);
-  await storeInvitations(invitations);
+  const invitations = await storeNewInvitation(ctx, invitation);
   await appendAuditEntry(ctx.user, 'AJOUT_COLLABORATEUR', identifiant, account.role);
   return {
     ok: true,
@@ -107,8 +113,7 @@ export async function reinviteCollaborator(ctx: TeamContext, account: TeamAccoun
     account.telephone_whatsapp ?? '',
     ctx.baseAddress,
   );
-  const invitations = prependInvitation(ctx.invitations, invitation);
-  await storeInvitations(invitations);
+  const invitations = await storeNewInvitation(ctx, invitation);
   return {
     ok: true,
     message: `Nouvelle invitation 15 minutes générée pour ${account.nom_complet} : code ${invitation.code}.`,
@@ -134,12 +139,18 @@ export async function toggleAccountActive(ctx: TeamContext, account: TeamAccount
 export async function verifyInvitationLocally(ctx: TeamContext, entered: string): Promise<TeamOperationResult> {
   const code = entered.trim();
   if (!SIX_DIGITS.test(code)) return refused("Saisissez le code d'invitation à 6 chiffres.");
-  const invitation = ctx.invitations.find((i) => i.code === code);
-  if (!invitation) return refused('Aucun code d\'invitation correspondant trouvé sur cet appareil maître.');
-  const check = checkInvitation(invitation, code);
+  // Checked and consumed in the stored list, in the same transaction.
+  const found: { invitation?: TeamInvitation; check?: InvitationCheck } = {};
+  const stored = await updateStoredInvitations(ctx.invitations, (list) => {
+    const invitation = asInvitations(list).find((i) => i.code === code);
+    const check = invitation && checkInvitation(invitation, code);
+    Object.assign(found, { invitation, check });
+    return list.map((i) => (check?.valide && i === invitation ? { ...invitation, statut: 'consommee' } : i));
+  });
+  const { invitation, check } = found;
+  if (!invitation || !check) return refused('Aucun code d\'invitation correspondant trouvé sur cet appareil maître.');
   if (!check.valide) return refused(check.raison || 'Code refusé.');
-  const invitations = ctx.invitations.map((i) => (i === invitation ? { ...i, statut: 'consommee' } : i));
-  await storeInvitations(invitations);
+  const invitations = asInvitations(stored);
   await appendAuditEntry(invitation.identifiant, 'INVITATION_VALIDEE', code, '15min_ok');
   return {
     ok: true,

@@ -1,8 +1,9 @@
-import { useCallback, useMemo } from 'preact/hooks';
+import { useCallback, useEffect, useMemo } from 'preact/hooks';
 import { hasNativeHost, type WifiStatus } from '../bridge';
 import { REMOTE_CHANGES_EVENT, type OrganisationProfile } from '../app';
 import type { ConflictQueue } from './conflicts/queue';
 import { teamExchange } from './exchange';
+import { readOwnerConflicts } from './ownerConflicts';
 import type { TeamAccount } from '../core';
 import type { TeamBindings } from './screen/bindings';
 import { useOwnerExchange } from './useOwnerExchange';
@@ -27,10 +28,18 @@ export interface OwnerTeamState {
  * at once after a local change, and the bindings of the team screen.
  */
 export function useOwnerTeam(s: OwnerTeamState): { team: TeamBindings; dataChanged(): void } {
-  const { profile, invitations, reloadAccounts, setInvitations, setWifiServer, recount } = s;
+  const { profile, invitations, reloadAccounts, setInvitations, setWifiServer, recount, conflicts } = s;
+  // Conflicts of collaborators' changes wait in the store for the owner's choice: they are
+  // shown again when the page opens.
+  useEffect(() => {
+    if (s.collaborator) return;
+    void readOwnerConflicts().then((list) => conflicts.add(list), () => undefined);
+  }, [s.collaborator, conflicts]);
+
   const exchangeNow = useCallback(async () => {
     const outcome = await teamExchange({ profile, invitations });
     if (!outcome) return;
+    conflicts.add(outcome.conflicts);
     if (outcome.accountsChanged) await reloadAccounts();
     if (outcome.invitations) setInvitations(outcome.invitations);
     if (outcome.applied > 0) {
@@ -38,7 +47,7 @@ export function useOwnerTeam(s: OwnerTeamState): { team: TeamBindings; dataChang
       window.dispatchEvent(new Event(REMOTE_CHANGES_EVENT));
     }
     setWifiServer((w) => ({ ...w, sessions: outcome.sessions ?? w.sessions, revision: outcome.revision ?? w.revision }));
-  }, [profile, invitations, reloadAccounts, setInvitations, setWifiServer, recount]);
+  }, [profile, invitations, reloadAccounts, setInvitations, setWifiServer, recount, conflicts]);
 
   const exchanging = !s.collaborator && s.wifiServer.actif && hasNativeHost();
   useOwnerExchange(exchanging, exchangeNow);
