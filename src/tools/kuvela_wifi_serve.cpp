@@ -7,6 +7,9 @@
 //   snapshot FILE                {"ok":true,"revision":N}
 //   pull                         pending changes, changed accounts and invitations
 //   revoke TOKEN                 null (TOKEN as the status shows it)
+//   invoke COMMAND ARGS_FILE     {"valeur":<answer>} of any Wi-Fi command as the
+//                                page's bridge receives it, its arguments the
+//                                JSON object in ARGS_FILE
 // A failure prints {"erreur":"<text>"}. End of input ends the program.
 
 #include <iostream>
@@ -62,6 +65,15 @@ std::string run(const kuvela::host::CommandTable& table, const std::vector<std::
   }
   if (verb == "revoke" && words.size() == 2) {
     return outcomeLine(table.invoke("revoquer_session_wifi", {{"token", words[1]}}));
+  }
+  if (verb == "invoke" && words.size() == 3) {
+    auto text = fileText(words[2]);
+    if (!text) return errorLine("Fichier illisible : " + words[2]);
+    auto args = json::parse(*text, nullptr, false);
+    if (!args.is_object()) return errorLine("Arguments invalides : " + words[2]);
+    auto outcome = table.invoke(words[1], args);
+    if (!outcome.ok) return errorLine(outcome.error);
+    return json{{"valeur", outcome.value}}.dump();
   }
   return errorLine("Commande inconnue : " + verb);
 }
