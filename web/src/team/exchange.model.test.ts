@@ -11,7 +11,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { installPageGlobals } from './model/pageEnvironment';
 import { runSchedule, schedules } from './model/schedule';
 import { makeTeam } from './model/team';
-import type { Team } from './model/world';
+import { World, type Team } from './model/world';
 
 const SCHEDULES = Number(process.env.KUVELA_MODEL_SCHEDULES) || 200;
 const FIRST_SEED = Number(process.env.KUVELA_MODEL_SEED) || Date.now() % 1_000_000_000;
@@ -56,5 +56,107 @@ describe('team exchange under random schedules', () => {
         (failing.length ? ` (seeds ${failing.join(' ')})` : ''),
     );
     expect(failing).toEqual([]);
+  });
+});
+
+/** Schedules that once broke the promise or guard a way it breaks, as plain steps. */
+const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
+  ['a stale save on a phone becomes a conflict', async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+  }],
+  ['conflicts raised one after another all wait for a choice', async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.phoneSave(0, 1, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+    await w.phoneSave(1, 1, 'edit');
+  }],
+  ['a save made while the queue is being sent stays queued', async (w) => {
+    w.setOnline(0, false);
+    await w.phoneSave(0, 0, 'edit');
+    w.setOnline(0, true);
+    await w.saveDuringSend(0, 0);
+  }],
+  ['a sign-out ends the session on the server', (w) => w.switchAccount(2, 3)],
+  ["taking theirs lets go of the record's other queued changes", async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+    w.setOnline(1, false);
+    await w.phoneSave(1, 0, 'edit');
+    await w.phoneChoose(1, 'distant');
+  }],
+  ["the owner's snapshots flow again after one is refused", async (w) => {
+    await w.ownerSave(0, 'edit');
+    w.refuseNextPush();
+    await w.ownerExchange();
+  }],
+  ['a change answered before the application is killed reaches the owner', async (w) => {
+    await w.phoneSave(0, 0, 'create');
+    await w.killApp();
+  }],
+  ["a change pulled just before the owner's page dies reaches the owner", async (w) => {
+    await w.phoneSave(0, 0, 'create');
+    await w.killAfterPull();
+  }],
+  ["a phone's save from an older version does not overwrite the owner's newer edit", async (w) => {
+    await w.ownerSave(0, 'edit');
+    await w.phoneSave(0, 0, 'edit');
+  }],
+  ['a deletion from an older version does not wipe the owner\'s newer edit', async (w) => {
+    await w.ownerSave(0, 'edit');
+    await w.phoneSave(0, 0, 'delete');
+  }],
+  ["the owner's deletion is not undone by an edit it never saw", async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.ownerSave(0, 'delete');
+  }],
+  ['an edit of a record deleted elsewhere does not bring it back', async (w) => {
+    await w.phoneSave(0, 1, 'delete');
+    w.setOnline(1, false);
+    await w.phoneSave(1, 1, 'edit');
+    w.setOnline(1, true);
+  }],
+  ['later offline edits of a record stay with its conflict', async (w) => {
+    w.setOnline(1, false);
+    await w.phoneSave(1, 0, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+    await w.phoneSave(0, 0, 'edit');
+    w.setOnline(1, true);
+    await w.phonePeriodic(1);
+  }],
+  ['a queued change is sent under its own author only', async (w) => {
+    w.setOnline(2, false);
+    await w.phoneSave(2, 1, 'edit');
+    w.setOnline(2, true);
+    await w.switchAccount(2, 3);
+    await w.phonePeriodic(2);
+  }],
+  ["an operator's deletion queued offline and refused later is not dropped silently", async (w) => {
+    w.setOnline(1, false);
+    await w.phoneSave(1, 0, 'delete');
+    w.setOnline(1, true);
+  }],
+  ['a postponed conflict survives', async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+    await w.phoneChoose(1, 'postpone');
+  }],
+  ['a conflict survives a reload of the phone', async (w) => {
+    await w.phoneSave(0, 0, 'edit');
+    await w.phoneSave(1, 0, 'edit');
+    await w.reloadPhone(1);
+  }],
+];
+
+describe('team exchange scenarios', () => {
+  it.skipIf(LONG).each(scenarios)('%s', { timeout: 60000 }, async (_name, steps) => {
+    const world = await World.create(team);
+    try {
+      await steps(world);
+      await world.settle();
+      expect({ problems: await world.violations(), steps: world.log }).toMatchObject({ problems: [] });
+    } finally {
+      await world.close();
+    }
   });
 });

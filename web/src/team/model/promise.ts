@@ -24,6 +24,8 @@ export interface HeldConflict {
 
 export interface Choice extends HeldConflict {
   choice: 'local' | 'distant';
+  /** How many edits had been saved when the person chose: later ones are not part of it. */
+  before: number;
 }
 
 export interface JournalLine {
@@ -59,6 +61,9 @@ export function checkPromise(
   const discarded = discardedByChoice(edits, choices, lineage);
   const problems: string[] = [];
 
+  for (const [id, mark] of settled.store) {
+    if (discarded.has(mark)) problems.push(`record ${id} holds ${mark}, a version its device let go by a choice`);
+  }
   for (const edit of edits) {
     if (discarded.has(edit.mark) || isHeld(edit, settled.conflicts)) continue;
     const stored = settled.store.get(edit.record);
@@ -94,11 +99,11 @@ function discardedByChoice(
     }
     out.add(lost);
     if (c.choice === 'distant') {
-      // The edits that device made on this record, on top of the version let go or under it.
-      const mine = lineage(lost);
-      for (const e of edits) {
-        if (e.record !== c.record || e.device !== c.device) continue;
-        if (mine.has(e.mark) || lineage(e.mark).has(lost)) out.add(e.mark);
+      // Taking theirs lets go of every edit that device had made on the record, except
+      // those the version taken is built on.
+      const kept = lineage(c.distant);
+      for (const e of edits.slice(0, c.before)) {
+        if (e.record === c.record && e.device === c.device && !kept.has(e.mark)) out.add(e.mark);
       }
     }
   }

@@ -55,6 +55,7 @@ export const steps: fc.Arbitrary<fc.AsyncCommand<Model, World, false>>[] = [
     ([p, a]) => new Step(`tel${p + 1} déconnexion puis connexion du compte ${a}`, (w) => w.switchAccount(p, a)),
   ),
   phone.map((p) => new Step(`tel${p + 1} rechargé`, (w) => w.reloadPhone(p))),
+  fc.constant(new Step('maitre : prochain instantané refusé', (w) => w.refuseNextPush(), (m) => m.appUp)),
   fc.constant(new Step('maitre rechargé', (w) => w.reloadOwner(), (m) => m.appUp)),
   fc.constant(
     new Step('SIGKILL application', (w) => w.killApp(), (m) => m.appUp, (m) => (m.appUp = false)),

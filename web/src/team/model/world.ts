@@ -121,6 +121,16 @@ export class World {
     await this.killApp();
   }
 
+  /** The host refuses the owner's next snapshot (as it refuses a text it cannot read). */
+  refuseNextPush(): void {
+    const real = this.ownerEnv.host!;
+    this.ownerEnv.host = async (command, args) => {
+      if (command !== 'maj_snapshot_wifi') return real(command, args);
+      this.ownerEnv.host = real;
+      throw new Error('Snapshot JSON invalide : fin inattendue');
+    };
+  }
+
   async reloadOwner(): Promise<void> {
     if (this.owner) this.owner = await OwnerPage.open(this.ownerEnv);
   }
@@ -233,7 +243,7 @@ export class World {
     const conflict = phone.page.conflicts.list[0];
     if (!conflict) return 'no conflict';
     await phone.page.choose(choice);
-    if (choice !== 'postpone') this.choices.push({ ...heldSides(phone.env.name, conflict), choice });
+    if (choice !== 'postpone') this.choices.push({ ...heldSides(phone.env.name, conflict), choice, before: this.edits.length });
     return `${choice} on ${conflict.id}`;
   }
 
@@ -241,7 +251,7 @@ export class World {
     const conflict = this.owner?.conflicts.list[0];
     if (!this.owner || !conflict) return 'no conflict';
     await this.owner.choose(choice);
-    if (choice !== 'postpone') this.choices.push({ ...heldSides('maitre', conflict), choice });
+    if (choice !== 'postpone') this.choices.push({ ...heldSides('maitre', conflict), choice, before: this.edits.length });
     return `${choice} on ${conflict.id}`;
   }
 
