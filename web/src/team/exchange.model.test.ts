@@ -69,6 +69,8 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.phoneSave(0, 0, 'edit');
     await w.phoneSave(0, 1, 'edit');
     await w.phoneSave(1, 0, 'edit');
+    // The second phone has refreshed since; the first changes the other record again.
+    await w.phoneSave(0, 1, 'edit');
     await w.phoneSave(1, 1, 'edit');
   }],
   ['a save made while the queue is being sent stays queued', async (w) => {
