@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appBinary, listeningPorts, startApp } from './lib/app.mjs';
+import { probeScriptPolicy, SCRIPT_POLICY_HOLDS } from './lib/scriptPolicy.mjs';
 
 describe('desktop window', () => {
   let app;
@@ -53,11 +54,15 @@ describe('desktop window', () => {
       );
     });
     const policy =
-      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; " +
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; script-src 'self'; img-src 'self' data: blob:; " +
       "font-src 'self' data:; connect-src 'self' https://www.kuvela.example https://kuvela.example kuvela: " +
       'http://127.0.0.1:* http://localhost:*';
     const entry = { status: 200, type: 'text/html; charset=utf-8', policy, isEntry: true };
     assert.deepEqual(answers, [entry, entry]);
+  });
+
+  test('scripts run only from the page\'s own files: no inline script, eval or data: script', async () => {
+    assert.deepEqual(await app.browser.executeAsync(probeScriptPolicy), SCRIPT_POLICY_HOLDS);
   });
 
   test('the window keeps its minimum size', async () => {

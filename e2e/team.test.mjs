@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { startApp } from './lib/app.mjs';
 import { startPhone } from './lib/phone.mjs';
 import { freshProfile, storeRecords } from './lib/profile.mjs';
+import { probeScriptPolicy, SCRIPT_POLICY_HOLDS } from './lib/scriptPolicy.mjs';
 import { ui } from './lib/ui.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
@@ -322,6 +323,8 @@ describe('team of an owner and phones over the local Wi-Fi', () => {
       await page.evaluate(() => [window.isSecureContext, typeof crypto.subtle, typeof crypto.randomUUID]),
       [false, 'undefined', 'undefined'],
     );
+    // The page served by the Wi-Fi server keeps its own script policy.
+    assert.deepEqual(await page.evaluate(probeScriptPolicy), SCRIPT_POLICY_HOLDS);
     await phoneShots(page, 'team-join-first-access-phone', { fullPage: true });
     await page.getByTestId('btn-connexion-collaborateur-wifi').click();
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30000 });

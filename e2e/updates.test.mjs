@@ -117,6 +117,8 @@ describe('signed updates in the desktop window', () => {
         PATH: `${opener.bin}:${process.env.PATH}`,
         KUVELA_AUTOMATION_PUBLISHER: `127.0.0.1:${server.address().port}`,
         KUVELA_AUTOMATION_AUTHORITY: path.join(scratch, 'ca/ca.pem'),
+        // The test publisher's key: the host hands it to the page only in automation mode.
+        KUVELA_AUTOMATION_UPDATE_KEYS: publicKey,
       },
     });
   });
@@ -130,10 +132,6 @@ describe('signed updates in the desktop window', () => {
     rmSync(updatesFolder(), { recursive: true, force: true });
     opener.forget();
     await freshProfile(app.browser, { pin: PIN, structure: 'CSI Moungali', samples: true, size: WINDOW });
-    // WebDriver controls the page: only then may it add its own publisher key.
-    await app.browser.execute((key) => {
-      window.__KUVELA_AUTOMATION_UPDATE_KEYS__ = [key];
-    }, publicKey);
     await click('nav-mises-a-jour');
     assert.equal(await textOf('maj-version-actuelle'), '2.1.0');
   }

@@ -5,7 +5,7 @@ import { normalizeTableAlignment } from '../../web/src/documents/alignment';
 import { loadPdfGenerator, renderPdfBase64, textWidth } from '../../web/src/documents/generator';
 import { composeModuleDocument } from '../../web/src/documents/moduleDocuments';
 import { buildPdfDefinition } from '../../web/src/documents/pdfDefinition';
-import { defaultProfile } from '../../web/src/shell/profile';
+import { defaultProfile } from '../../web/src/app/profile';
 
 /** The consultations the documents benchmark seeds in the window. */
 function consultations(count: number) {

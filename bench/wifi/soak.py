@@ -2,7 +2,11 @@
 connections open or opening (slow heads, oversized heads and bodies, garbage,
 half-closed requests) while 4 well-behaved clients use every API route.
 Prints how many well-behaved requests were answered, their latency and the
-server's memory over time. Imported by bench/wifi/run."""
+server's memory over time. Before it, a body flood: 16 connections at once
+post bodies of empty objects ({"a":[{},{},...]}), the costliest JSON to
+parse, to every route that reads a body, while the 4 clients work; prints
+the server's peak memory growth and the clients' latency. Imported by
+bench/wifi/run."""
 import json
 import os
 import random
@@ -153,14 +157,110 @@ def good_client(port, token, index, seconds, latencies, failures):
         time.sleep(0.02)
 
 
+FLOOD_ADDRESS = "127.0.0.6"
+FLOOD_CONNECTIONS = 16
+
+
+def _empty_objects(size):
+    count = (size - 8) // 3
+    return b'{"a":[{}' + b",{}" * count + b"]}"
+
+
+def _flood_bodies(token):
+    """(name, head, body): what each flooding connection sends in turn."""
+    large = _empty_objects(4 * 1024 * 1024)
+    change = _empty_objects(1024 * 1024 - 16)
+    # The most values a change may hold and still be parsed: its parse takes
+    # most of what the server lets parses take at once.
+    admitted = b'{"a":[0' + b",0" * 200_000 + b"]}"
+    auth = f"Authorization: Bearer {token}\r\n"
+
+    def post(path, body, headers=""):
+        return f"POST {path} HTTP/1.1\r\n{headers}Content-Length: {len(body)}\r\n\r\n".encode()
+
+    return [
+        ("sign-in, 4 MiB", post("/api/wifi/login", large), large),
+        ("join, 4 MiB", post("/api/wifi/rejoindre", large), large),
+        ("change without session, 4 MiB", post("/api/wifi/mutate", large), large),
+        ("change, 1 MiB", post("/api/wifi/mutate", change, auth), change),
+        ("change, 400 KB of values", post("/api/wifi/mutate", admitted, auth), admitted),
+    ]
+
+
+def _flood_connection(port, index, bodies, end, statuses):
+    n = index
+    while time.monotonic() < end:
+        name, head, body = bodies[n % len(bodies)]
+        n += 1
+        try:
+            with socket.socket() as sock:
+                sock.settimeout(30)
+                sock.bind((FLOOD_ADDRESS, 0))
+                sock.connect(("127.0.0.1", port))
+                try:
+                    sock.sendall(head + body)
+                except OSError:
+                    pass  # refused before the body was read: the answer is already there
+                answer = b""
+                while len(answer) < 12:
+                    chunk = sock.recv(4096)
+                    if not chunk:
+                        break
+                    answer += chunk
+            status = answer[9:12].decode() if answer.startswith(b"HTTP/1.1 ") else "none"
+        except OSError:
+            status = "reset"
+        statuses.append((name, status))
+
+
+def body_flood(port, tokens, flood_token, server_pid, owner_pull, seconds=30):
+    print(f"Body flood: {FLOOD_CONNECTIONS} connections at once post bodies of empty objects, "
+          f"and 4 well-behaved clients, {seconds} s")
+    bodies = _flood_bodies(flood_token)
+    # Clears the peak resident size the kernel keeps for the process.
+    with open(f"/proc/{server_pid}/clear_refs", "w") as refs:
+        refs.write("5")
+    before = resident_kb(server_pid)
+    end = time.monotonic() + seconds
+    statuses, latencies, failures = [], [], []
+    flood = [threading.Thread(target=_flood_connection, args=(port, i, bodies, end, statuses))
+             for i in range(FLOOD_CONNECTIONS)]
+    clients = [threading.Thread(target=good_client, args=(port, tokens[i], i, seconds, latencies, failures))
+               for i in range(4)]
+    for thread in flood + clients:
+        thread.start()
+    while time.monotonic() < end:
+        owner_pull()
+        time.sleep(2)
+    for thread in flood + clients:
+        thread.join()
+    growth = (resident_kb(server_pid, "VmHWM") - before) / 1024
+    counts = {}
+    for name, status in statuses:
+        counts.setdefault(name, {}).setdefault(status, 0)
+        counts[name][status] += 1
+    for name, by_status in counts.items():
+        print(f"  {name}: " + ", ".join(f"{status} x{count}" for status, count in sorted(by_status.items())))
+    ordered = sorted(elapsed for _, elapsed in latencies)
+    print(f"  server memory: {before / 1024:.1f} MB before, peak growth {growth:.1f} MB, "
+          f"{resident_kb(server_pid) / 1024:.1f} MB after")
+    print(f"  well-behaved requests: {len(latencies) + len(failures):,}, answered 200: {len(latencies):,}, "
+          f"failed: {len(failures)}{' ' + repr(failures[:3]) if failures else ''}")
+    if ordered:
+        print(f"  latency: p50 {statistics.median(ordered):.1f} ms, p99 {_percentile(ordered, 0.99):.1f} ms, "
+              f"max {ordered[-1]:.1f} ms")
+    return {"growth_mb": growth, "p99": _percentile(ordered, 0.99)}
+
+
 def _percentile(ordered, fraction):
     return ordered[max(0, int(len(ordered) * fraction) - 1)] if ordered else float("nan")
 
 
-def resident_kb(pid):
+def resident_kb(pid, field="VmRSS"):
+    """Resident memory of the process now, or its peak since start or the last reset (VmHWM)."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
 

@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/desktop_parts.hpp"
 #include "host/dispatch.hpp"
@@ -12,7 +13,9 @@ constexpr const char* kHandlerName = "kuvela";
 
 // Runs in the top frame before any page script. The page finds the host
 // through these two frozen objects; `post` is captured now so a page script
-// replacing window.webkit later cannot intercept calls.
+// replacing window.webkit later cannot intercept calls. The internal object
+// also carries the update keys of a test publisher (automation only): set by
+// the host before the page runs and frozen, no page script can add one.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kuvela;
   if (!handler) return;
@@ -27,8 +30,16 @@ constexpr const char* kBridgeScript = R"JS((() => {
   const define = (name, value) =>
     Object.defineProperty(window, name, { value: Object.freeze(value), writable: false, configurable: false });
   define('__KUVELA__', { core: Object.freeze({ invoke }) });
-  define('__KUVELA_INTERNALS__', { invoke });
+  const updateKeys = UPDATE_KEYS;
+  define('__KUVELA_INTERNALS__', updateKeys.length ? { invoke, updateKeys: Object.freeze(updateKeys) } : { invoke });
 })();)JS";
+
+std::string bridgeScript(const std::vector<std::string>& updateKeys) {
+  std::string script = kBridgeScript;
+  static const std::string kPlaceholder = "UPDATE_KEYS";
+  script.replace(script.find(kPlaceholder), kPlaceholder.size(), nlohmann::json(updateKeys).dump());
+  return script;
+}
 
 struct BridgeState {
   std::shared_ptr<const CommandTable> commands;
@@ -88,7 +99,8 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
 }  // namespace
 
-WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> commands) {
+WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> commands,
+                                       const std::vector<std::string>& updateKeys) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
   auto state = std::make_unique<BridgeState>(BridgeState{std::move(commands)});
@@ -97,7 +109,7 @@ WebKitUserContentManager* createBridge(std::shared_ptr<const CommandTable> comma
       [](gpointer data, GClosure*) { std::unique_ptr<BridgeState>(static_cast<BridgeState*>(data)); },
       GConnectFlags{});
   WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridgeScript(updateKeys).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);

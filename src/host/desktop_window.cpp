@@ -79,7 +79,7 @@ WebKitWebContext* createWebContext(const AppContext& context, const DesktopOptio
 
 WebKitWebView* createWebView(WebKitWebContext* webContext, std::shared_ptr<const CommandTable> commands,
                              const DesktopOptions& options) {
-  WebKitUserContentManager* bridge = createBridge(std::move(commands));
+  WebKitUserContentManager* bridge = createBridge(std::move(commands), options.updateKeys);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
                                             "user-content-manager", bridge, "is-controlled-by-automation",
                                             options.automation ? TRUE : FALSE, nullptr));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/app_context.hpp"
 #include "host/command_table.hpp"
@@ -14,6 +15,8 @@ struct DesktopOptions {
   bool automation = false;
   // With automation: prints go to PDF files in this folder instead of the dialog.
   std::string printFolder;
+  // With automation: extra keys the page trusts for update manifests.
+  std::vector<std::string> updateKeys;
 };
 
 // Opens the main window on the embedded page and runs the event loop until

@@ -25,7 +25,8 @@ int startFailure(const std::string& error) {
 }
 
 // Test options only: `--automation` lets WebKitWebDriver drive the window,
-// and with it `--dossier-impression <folder>` sends prints to PDF files.
+// and with it `--dossier-impression <folder>` sends prints to PDF files and
+// the update keys of the test publisher are trusted.
 kuvela::host::DesktopOptions desktopOptions(int argc, char** argv) {
   kuvela::host::DesktopOptions options;
   std::string printFolder;
@@ -34,6 +35,7 @@ kuvela::host::DesktopOptions desktopOptions(int argc, char** argv) {
     if (std::strcmp(argv[i], "--dossier-impression") == 0 && i + 1 < argc) printFolder = argv[++i];
   }
   if (options.automation) options.printFolder = printFolder;
+  options.updateKeys = kuvela::updates::updateKeysForStart(options.automation);
   return options;
 }
 

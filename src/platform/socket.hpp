@@ -37,6 +37,9 @@ class Socket {
   // Ends both directions at once: a thread waiting on this socket wakes up
   // and reads the end of the stream. The descriptor stays open.
   void shutdownBoth();
+  // Ends the sending direction: the peer reads the end of the stream and
+  // may still send.
+  void shutdownSend();
 
  private:
   std::intptr_t fd_ = -1;

@@ -31,6 +31,13 @@ std::vector<std::string> downloadPrefixes() {
   return prefixes;
 }
 
+bool isPublicKeyText(const std::string& key) {
+  constexpr std::size_t kPublicKeyChars = 43;
+  return key.size() == kPublicKeyChars && std::all_of(key.begin(), key.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+         });
+}
+
 }  // namespace
 
 const std::vector<std::string>& publisherHosts() {
@@ -65,6 +72,16 @@ transfer::TransferRoute publisherRouteForStart(bool automation) {
   auto address = platform::environmentValue("KUVELA_AUTOMATION_PUBLISHER");
   if (!address) return {};
   return loopbackRoute(*address, platform::environmentValue("KUVELA_AUTOMATION_AUTHORITY").value_or(""));
+}
+
+std::vector<std::string> updateKeysForStart(bool automation) {
+  std::vector<std::string> keys;
+  if (!automation) return keys;
+  std::istringstream list(platform::environmentValue("KUVELA_AUTOMATION_UPDATE_KEYS").value_or(""));
+  for (std::string key; list >> key;) {
+    if (isPublicKeyText(key)) keys.push_back(key);
+  }
+  return keys;
 }
 
 }  // namespace kuvela::updates

@@ -23,6 +23,12 @@ bool isPermittedDownloadUrl(std::string_view url);
 // the certificate authority file that server's certificate chains to.
 transfer::TransferRoute publisherRouteForStart(bool automation);
 
+// Extra manifest signing keys the page trusts. A normal start has none. With
+// the automation flag (tests only), KUVELA_AUTOMATION_UPDATE_KEYS lists them,
+// separated by spaces; only well-formed keys (32 bytes in Base64url, 43
+// characters) are kept.
+std::vector<std::string> updateKeysForStart(bool automation);
+
 // Every publisher host name on port 443 reached at `address` instead.
 transfer::TransferRoute loopbackRoute(const std::string& address, const std::string& authorityFile);
 

@@ -1,5 +1,6 @@
 #include "wifi/http.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/text.hpp"
@@ -127,7 +128,7 @@ std::optional<Request> parseHead(std::string_view rawHead) {
   return request;
 }
 
-std::optional<Request> readRequest(const ReadChunk& read) {
+std::optional<Request> readHead(const ReadChunk& read) {
   std::string buffer;
   std::size_t headEnd = std::string::npos;
   char chunk[limits::kReadChunk];
@@ -143,14 +144,25 @@ std::optional<Request> readRequest(const ReadChunk& read) {
   headEnd += kTerminator.size();
   auto request = parseHead(std::string_view(buffer).substr(0, headEnd));
   if (!request) return std::nullopt;
-
   request->body = buffer.substr(headEnd);
-  while (request->body.size() < request->contentLength) {
-    std::size_t got = read(chunk, sizeof(chunk), ReadPhase::Body);
-    if (got == 0) break;
-    request->body.append(chunk, got);
-  }
   if (request->body.size() > request->contentLength) request->body.resize(request->contentLength);
+  return request;
+}
+
+void readBody(const ReadChunk& read, Request& request) {
+  char chunk[limits::kReadChunk];
+  request.body.reserve(request.contentLength);
+  while (request.body.size() < request.contentLength) {
+    std::size_t got = read(chunk, std::min(sizeof(chunk), request.contentLength - request.body.size()),
+                           ReadPhase::Body);
+    if (got == 0) break;
+    request.body.append(chunk, got);
+  }
+}
+
+std::optional<Request> readRequest(const ReadChunk& read) {
+  auto request = readHead(read);
+  if (request) readBody(read, *request);
   return request;
 }
 
@@ -174,6 +186,10 @@ std::string reasonPhrase(int status) {
       return "Method Not Allowed";
     case 409:
       return "Conflict";
+    case 413:
+      return "Payload Too Large";
+    case 503:
+      return "Service Unavailable";
     default:
       return "Internal Server Error";
   }

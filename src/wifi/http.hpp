@@ -37,6 +37,12 @@ using ReadChunk = std::function<std::size_t(char* buffer, std::size_t size, Read
 // One whole request, or nothing when it must be dropped without an answer.
 std::optional<Request> readRequest(const ReadChunk& read);
 
+// The head of a request and the part of its body that came with it, or
+// nothing when it must be dropped without an answer; then the rest of the
+// body, up to the content length or the end of the stream.
+std::optional<Request> readHead(const ReadChunk& read);
+void readBody(const ReadChunk& read, Request& request);
+
 // The request described by a complete head (terminator included), body not yet read.
 std::optional<Request> parseHead(std::string_view head);
 

@@ -11,19 +11,21 @@ namespace {
 using platform::lowerAscii;
 
 const Json* invitedAccount(const WifiState& state, const Json& invitation) {
-  std::string accountId = textField(invitation, "collaborateur_id");
-  std::string identifier = lowerAscii(textField(invitation, "identifiant"));
   for (const auto& account : state.comptes) {
-    if (!account.is_object()) continue;
-    bool sameId = account.contains("id") && account["id"].is_string() && account["id"] == accountId;
-    bool sameIdentifier = account.contains("identifiant") && account["identifiant"].is_string() &&
-                          lowerAscii(account["identifiant"].get<std::string>()) == identifier;
-    if (sameId || sameIdentifier) return &account;
+    if (invitationIsFor(invitation, account)) return &account;
   }
   return nullptr;
 }
 
 }  // namespace
+
+bool invitationIsFor(const Json& invitation, const Json& account) {
+  if (!account.is_object()) return false;
+  std::string accountId = textField(account, "id");
+  if (!accountId.empty() && textField(invitation, "collaborateur_id") == accountId) return true;
+  std::string identifier = lowerAscii(textField(account, "identifiant"));
+  return !identifier.empty() && lowerAscii(textField(invitation, "identifiant")) == identifier;
+}
 
 Response joinRoute(WifiState& state, const Json& body, const std::string& clientAddress) {
   std::string code(platform::trimAsciiSpace(textField(body, "code")));

@@ -1,5 +1,7 @@
 #include "wifi/json_fields.hpp"
 
+#include <algorithm>
+
 #include "wifi/limits.hpp"
 
 namespace kuvela::wifi {
@@ -8,7 +10,16 @@ namespace {
 
 using limits::kMaxNesting;
 
-bool nestingWithinLimit(std::string_view text) {
+// What the text's structure costs, read outside strings: how deep its
+// containers nest, and how many values it holds at most (every value but the
+// first follows a comma or opens a container).
+struct Structure {
+  int deepest = 0;
+  std::size_t values = 1;
+};
+
+Structure structureOf(std::string_view text) {
+  Structure structure;
   int depth = 0;
   bool inString = false;
   bool escaped = false;
@@ -24,15 +35,22 @@ bool nestingWithinLimit(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return false;
+      structure.deepest = std::max(structure.deepest, ++depth);
+      ++structure.values;
     } else if (c == ']' || c == '}') {
       --depth;
+    } else if (c == ',') {
+      ++structure.values;
     }
   }
-  return true;
+  return structure;
 }
 
 }  // namespace
+
+std::size_t parsedSizeEstimate(std::string_view text) {
+  return 2 * text.size() + structureOf(text).values * limits::kParsedBytesPerValue;
+}
 
 std::string textField(const Json& object, const char* key, const std::string& fallback) {
   if (!object.is_object()) return fallback;
@@ -74,7 +92,7 @@ std::optional<std::uint64_t> nonNegativeInteger(const Json& object, const char* 
 }
 
 std::optional<Json> parseJson(std::string_view text, std::string* error) {
-  if (!nestingWithinLimit(text)) {
+  if (structureOf(text).deepest > kMaxNesting) {
     if (error) *error = "imbrication trop profonde";
     return std::nullopt;
   }

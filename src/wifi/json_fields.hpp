@@ -26,6 +26,10 @@ Json parseBodyObject(std::string_view text);
 // copy, comparison or serialisation can run out of stack.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
+// An upper bound of the memory parsing the text takes: the text twice (the
+// parser's buffer and the strings it keeps) and a fixed cost per value.
+std::size_t parsedSizeEstimate(std::string_view text);
+
 // Compact, keys in ascending byte order, invalid UTF-8 replaced.
 std::string compact(const Json& value);
 

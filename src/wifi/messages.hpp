@@ -43,6 +43,8 @@ enum Refusal : std::size_t {
   kRecordIdMissing,
   kVersionOutOfRange,
   kVersionConflict,
+  // Any route that reads a body.
+  kBodyTooLarge,
   kRefusalCount,
 };
 
@@ -83,9 +85,15 @@ inline const std::string kTexts[] = {
     "Identifiant d'enregistrement manquant.",                                     // kRecordIdMissing
     "Version d'enregistrement invalide.",                                         // kVersionOutOfRange
     "Conflit de version : cette fiche a été modifiée ailleurs.",                  // kVersionConflict
+    // Any route that reads a body.
+    "Données envoyées trop volumineuses pour l'appareil maître.",  // kBodyTooLarge
 };
 static_assert(std::extent_v<decltype(kTexts)> == kRefusalCount, "one text for each refusal");
 
 inline const std::string& text(Refusal refusal) { return kTexts[refusal]; }
+
+// Sent as plain text, not as a JSON refusal: a device that cannot read the
+// answer keeps its change and sends it again, as when the server is out of reach.
+inline const std::string kBusy = "Appareil maître occupé : réessayez dans un instant.";
 
 }  // namespace kuvela::wifi::messages

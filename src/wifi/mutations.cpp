@@ -119,7 +119,10 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   record["op_uuid"] = change.opUuid;
   record["cree_le"] = createdAt;
   record["modifie_le"] = change.now;
-  record["est_formation"] = false;
+  // Whether a record is a sample or a practice record is the owner's to say:
+  // samples leave the indicators and are deleted without a trace.
+  record["est_exemple"] = stored != nullptr && isTrue(*stored, "est_exemple");
+  record["est_formation"] = stored != nullptr && isTrue(*stored, "est_formation");
   if (stored != nullptr) {
     *stored = record;
   } else {

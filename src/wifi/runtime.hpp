@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "wifi/assets.hpp"
+#include "wifi/byte_budget.hpp"
 #include "wifi/connection_pool.hpp"
+#include "wifi/limits.hpp"
 #include "wifi/state.hpp"
 
 namespace kuvela::wifi {
@@ -30,6 +32,10 @@ class WifiRuntime {
   // The accept thread of the last start, and the threads serving connections.
   std::thread acceptThread;
   ConnectionPool connections;
+
+  // Request bodies held, and parses under way, across all connections.
+  ByteBudget bodyBytes{limits::kBodyBytesAtOnce};
+  ByteBudget parseBytes{limits::kParseBytesAtOnce};
 };
 
 // Outcome of a command: a JSON value, or one French error text.

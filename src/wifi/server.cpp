@@ -6,6 +6,7 @@
 
 #include "platform/memory.hpp"
 #include "platform/socket.hpp"
+#include "wifi/intake.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/routes.hpp"
 #include "wifi/session_rules.hpp"
@@ -27,6 +28,23 @@ Json statusOf(WifiState& state, bool active) {
               {"revision", state.revision}};
 }
 
+// A body left unread (refused, or of a route that takes none) is still on
+// its way: closing at once would reset the connection, and the device could
+// lose the answer. It is read and dropped for a moment first.
+void discardUnreadBody(platform::Socket& socket) {
+  socket.shutdownSend();
+  auto deadline = std::chrono::steady_clock::now() + limits::kDiscardDeadline;
+  char buffer[limits::kReadChunk];
+  std::size_t discarded = 0;
+  while (discarded < limits::kMaxDiscarded) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    std::size_t got = socket.receive(buffer, sizeof(buffer), static_cast<int>(left.count()));
+    if (got == 0) return;
+    discarded += got;
+  }
+}
+
 // A device that trickles its head, or its whole request, byte by byte still
 // lets go of its thread by the deadline.
 void serveConnection(platform::Socket& socket, const std::string& address, WifiRuntime& runtime) {
@@ -39,11 +57,12 @@ void serveConnection(platform::Socket& socket, const std::string& address, WifiR
     return socket.receive(buffer, size,
                           static_cast<int>(std::min<std::int64_t>(left.count(), kSocketTimeoutMs)));
   };
-  auto request = readRequest(read);
+  auto request = readHead(read);
   if (!request) return;
   request->clientAddress = address;
-  Response response = dispatch(*request, runtime);
+  Response response = answerRequest(*request, read, runtime);
   socket.sendAll(serialise(response), kSocketTimeoutMs);
+  if (request->body.size() < request->contentLength) discardUnreadBody(socket);
 }
 
 void acceptLoop(platform::Socket listener, WifiRuntime& runtime) {

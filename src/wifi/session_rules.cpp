@@ -1,5 +1,7 @@
 #include "wifi/session_rules.hpp"
 
+#include <algorithm>
+
 #include "wifi/credentials.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/messages.hpp"
@@ -78,6 +80,18 @@ SessionCheck checkSession(WifiState& state, const std::string& token) {
   }
   session["derniere_activite_ms"] = now;
   return AcceptedSession{index, *account};
+}
+
+void makeRoomForSession(WifiState& state, const std::string& accountId) {
+  std::int64_t now = state.now();
+  auto& sessions = state.sessions.get_ref<Json::array_t&>();
+  std::erase_if(sessions, [&](const Json& session) { return !isActive(session, now); });
+  auto ofAccount = [&](const Json& session) { return textField(session, "compte_id") == accountId; };
+  // Sessions are appended as they open: the first of the account is its oldest.
+  while (static_cast<std::size_t>(std::count_if(sessions.begin(), sessions.end(), ofAccount)) >=
+         limits::kMaxSessionsPerAccount) {
+    sessions.erase(std::find_if(sessions.begin(), sessions.end(), ofAccount));
+  }
 }
 
 void revokeMatching(WifiState& state, const std::string& tokenHash) {

@@ -25,6 +25,10 @@ using SessionCheck = std::variant<AcceptedSession, Response>;
 // token and a copy of its account's current values, or the 401 refusal.
 SessionCheck checkSession(WifiState& state, const std::string& token);
 
+// Before a sign-in of the account: ended sessions leave the list, and when
+// the account already holds its most open sessions, its oldest ends.
+void makeRoomForSession(WifiState& state, const std::string& accountId);
+
 // Ends every session whose stored hash equals tokenHash.
 void revokeMatching(WifiState& state, const std::string& tokenHash);
 

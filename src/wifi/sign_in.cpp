@@ -2,6 +2,7 @@
 
 #include "platform/text.hpp"
 #include "wifi/credentials.hpp"
+#include "wifi/join.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/messages.hpp"
 #include "wifi/session_rules.hpp"
@@ -69,10 +70,13 @@ std::optional<Response> takeNewCredentials(WifiState& state, Json& account, cons
   return std::nullopt;
 }
 
-void consumeInvitation(WifiState& state, const std::string& inviteCode) {
+// Only the signing-in account's own invitations are used up: a code typed by
+// someone else leaves a colleague's invitation as it was.
+void consumeInvitation(WifiState& state, const std::string& inviteCode, const Json& account) {
   if (inviteCode.empty()) return;
   for (auto& invitation : state.invitations) {
-    if (invitation.is_object() && invitation.contains("code") && invitation["code"] == inviteCode) {
+    if (invitation.is_object() && invitation.contains("code") && invitation["code"] == inviteCode &&
+        invitationIsFor(invitation, account)) {
       invitation["statut"] = "consommee";
       state.invitationsChanged = true;
     }
@@ -129,8 +133,9 @@ Response loginRoute(WifiState& state, const Json& body, const std::string& clien
   if (isTrue(*account, "premier_acces")) {
     if (auto refused = takeNewCredentials(state, *account, body)) return std::move(*refused);
   }
-  consumeInvitation(state, trimmed(textField(body, "code_invite")));
+  consumeInvitation(state, trimmed(textField(body, "code_invite")), *account);
 
+  makeRoomForSession(state, textField(*account, "id"));
   std::string token = newSessionToken();
   state.sessions.push_back(Json{{"token", sha256Hex(token)},
                                 {"compte_id", textField(*account, "id")},

@@ -113,7 +113,7 @@ TEST(CommandRegistry, RegistersOnlyWorkingCommandsWithTheirThreads) {
 TEST(ContentSecurityPolicy, ListsTheDirectivesInOrder) {
   EXPECT_EQ(
       contentSecurityPolicy(),
-      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; script-src 'self'; img-src 'self' data: blob:; "
       "font-src 'self' data:; connect-src 'self' https://www.kuvela.example https://kuvela.example kuvela: "
       "http://127.0.0.1:* http://localhost:*");
 }

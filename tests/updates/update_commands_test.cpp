@@ -300,5 +300,13 @@ TEST(PublisherRoute, OnlyTheAutomationModeReadsTheTestServer) {
                                       "kuvela.example:443:127.0.0.1:8443", "--cacert", "/tmp/ca.pem"}));
 }
 
+TEST(PublisherKeys, OnlyTheAutomationModeTakesTestKeysAndOnlyWellFormedOnes) {
+  const std::string key = "LFnm0Z6kzJNszzO9K92XsqSv8vZmZvYGlrqhB5VRitw";
+  ScopedEnvironment keys("KUVELA_AUTOMATION_UPDATE_KEYS",
+                         key + " court " + key.substr(1) + "\"" + " " + std::string(43, '+') + "  " + key);
+  EXPECT_TRUE(updateKeysForStart(false).empty());
+  EXPECT_EQ(updateKeysForStart(true), (std::vector<std::string>{key, key}));
+}
+
 }  // namespace
 }  // namespace kuvela::updates

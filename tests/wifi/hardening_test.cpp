@@ -59,7 +59,7 @@ class HardeningTest : public ServerTest {
 
 TEST_F(HardeningTest, OperationIdsLongerThanAUuidFormAreRefused) {
   std::string token = signIn("awa");
-  for (std::size_t length : {limits::kMaxOpUuidLength + 1, std::size_t{4} << 20}) {
+  for (std::size_t length : {limits::kMaxOpUuidLength + 1, limits::kMaxChangeBody / 2}) {
     std::string op(length, 'x');
     for (const Json& fields : {Json{{"type", "upsert"}, {"op_uuid", op}, {"record", {{"id", "c1"}}}},
                                Json{{"type", "delete"}, {"op_uuid", op}, {"id", "c1"}}}) {

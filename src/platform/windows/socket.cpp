@@ -101,6 +101,10 @@ void Socket::shutdownBoth() {
   if (valid()) shutdown(native(fd_), SD_BOTH);
 }
 
+void Socket::shutdownSend() {
+  if (valid()) shutdown(native(fd_), SD_SEND);
+}
+
 // SO_EXCLUSIVEADDRUSE: on this system SO_REUSEADDR would let another program
 // bind the same port and take the connections.
 SocketResult listenTcp(std::uint16_t port) {

@@ -39,6 +39,19 @@ export function findDesktopHost(): DesktopHost | null {
   return null;
 }
 
+/**
+ * Extra update signing keys of a test publisher. Only the desktop host sets
+ * them, under automation, on its internal object before any page script runs
+ * and frozen, so no page script can add one.
+ */
+export function hostUpdateKeys(): readonly string[] {
+  const internals = globalValue('__KUVELA_INTERNALS__');
+  if (internals === null || typeof internals !== 'object' || !Object.isFrozen(internals)) return [];
+  const keys = (internals as { updateKeys?: unknown }).updateKeys;
+  if (!Array.isArray(keys) || !Object.isFrozen(keys)) return [];
+  return keys.filter((key): key is string => typeof key === 'string');
+}
+
 export function hasMobileHost(): boolean {
   const mobile = globalValue(MOBILE_HOST_GLOBAL);
   return mobile !== undefined && mobile !== null;

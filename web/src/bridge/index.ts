@@ -1,6 +1,6 @@
 // The page's only way to the native host (NativeBridge).
 
-export { errorText, findDesktopHost, hasMobileHost, hasNativeHost, platformKind } from './host';
+export { errorText, findDesktopHost, hasMobileHost, hasNativeHost, hostUpdateKeys, platformKind } from './host';
 export type { DesktopHost, HostInvoke, PlatformKind } from './host';
 export { APP_DISPLAY_NAME, appFolderName, bytesToBase64, textToBase64 } from './encoding';
 export {

@@ -1,6 +1,8 @@
 export * from './catalogue';
 export * from './formats';
 export { measuredPieces, phase } from './phases';
+export { permissionsOf, roleLabel, type Role, type RolePermissions, type TeamAccount } from './accounts';
+export { estimateLabelWidthEm, fieldLabel, fieldPresentation, type FieldPresentation } from './presentation';
 export {
   bytesToHex,
   deriveSecretHash,

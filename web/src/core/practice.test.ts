@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { countRecords } from '../shell/data';
+import { countRecords } from '../app';
 import { MODULES } from './catalogue';
 import { withoutPracticeRecords } from './practice';
 import { readRecords, readTombstones, writeRecord } from './store';

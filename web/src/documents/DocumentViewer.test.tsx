@@ -1,7 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultProfile } from '../shell/profile';
-import { BACK_VIEWER_EVENT } from '../shell/navigation';
+import { BACK_VIEWER_EVENT, defaultProfile } from '../app';
 import { DocumentViewer, type DocumentViewerProps } from './DocumentViewer';
 import { generatorLoadCount } from './generator';
 import type { DocumentOptions } from './types';

@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { shareFile } from '../bridge';
 import { useDialog } from '../ui';
-import { BACK_VIEWER_EVENT, VIEWER_BACKDROP_CLASS } from '../shell/navigation';
+import { BACK_VIEWER_EVENT, VIEWER_BACKDROP_CLASS } from '../app';
 import type { ProgressFn } from './generator';
 import { normalOrientation, orientationName } from './geometry';
 import { OrientationSelector } from './OrientationSelector';

@@ -2,8 +2,9 @@
 import './documents.css';
 
 export type { CellAlignment, Density, DocumentKind, DocumentOptions, DocumentSection, FieldPair, HAlign, Orientation, OutputResult, VAlign } from './types';
-export { formatName, orientationLabel, orientationName, pageGeometry, readOrientationPrefs, recommendedOrientation, resetOrientationPrefs, saveOrientation, type OrientationPrefs, type PageGeometry } from './geometry';
-export { buildPdfDefinition } from './pdfDefinition';
+export { formatName, normalOrientation, orientationLabel, orientationName, pageGeometry, readOrientationPrefs, recommendedOrientation, resetOrientationPrefs, saveOrientation, type OrientationPrefs, type PageGeometry } from './geometry';
+export { buildPdfDefinition, PDF_FONT_FAMILY } from './pdfDefinition';
+export { COLOURS } from './layoutRules';
 export { buildPrintHtml, escapeHtml } from './printHtml';
 export { loadPdfGenerator, renderPdfBase64, type ProgressFn } from './generator';
 export { exportPdfBase64, printDocument, savePdf } from './output';
@@ -23,4 +24,3 @@ export {
 } from './alignment';
 export { blankFormOptions, composeModuleDocument, sheetReference, shortLabels, type ModuleDocumentRequest } from './moduleDocuments';
 export { journalStatement, journalTimestamp, synthesisReport, teamAccessStatement, type PreviewRequest } from './reports';
-export * from './training';

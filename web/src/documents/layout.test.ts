@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES } from '../core';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { formatName, ORIENTATION_KEY, readOrientationPrefs, resetOrientationPrefs, saveOrientation } from './geometry';
 import { HANDWRITTEN_ROW_CSS, pairRows, pdfTableFontSize, pdfTablePadding, verticalSpace } from './layoutRules';
 import { blankFormOptions } from './moduleDocuments';

@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { StateTracker } from './leanContent';
 import { buildPdfDefinition } from './pdfDefinition';
 import type { DocumentOptions } from './types';

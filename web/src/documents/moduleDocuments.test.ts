@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES, moduleById, type RecordValues } from '../core';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import {
   defaultColumnAlignment,
   normalizeTableAlignment,

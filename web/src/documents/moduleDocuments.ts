@@ -3,6 +3,7 @@
 import {
   amountInWords,
   fieldByKey,
+  fieldPresentation,
   formatAmount,
   formatFieldValue,
   isAmountField,
@@ -13,8 +14,7 @@ import {
   type ModuleSchema,
   type RecordValues,
 } from '../core';
-import type { OrganisationProfile } from '../shell/profile';
-import { fieldPresentation } from '../workspace/presentation';
+import type { OrganisationProfile } from '../app';
 import { cellAlignment, columnAlignment, HEADER_ROW, readTableAlignment, resolveCellAlignment, type TableAlignmentPrefs } from './alignment';
 import { normalOrientation, orientationLabel, pageGeometry, readOrientationPrefs } from './geometry';
 import type { DocumentKind, DocumentOptions, FieldPair, Orientation } from './types';

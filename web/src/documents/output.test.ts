@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { generatorLoadCount } from './generator';
 import { printDocument, savePdf } from './output';
 import type { DocumentOptions } from './types';

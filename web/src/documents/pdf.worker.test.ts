@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { parsedFaceCount } from './generator';
 import type { RenderAnswer, RenderRequest } from './pdf.worker';
 import type { DocumentOptions } from './types';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { packDocument, unpackDocument } from './renderMessage';
 import type { CellAlignment, DocumentOptions } from './types';
 

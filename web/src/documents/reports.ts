@@ -1,9 +1,15 @@
 // Documents the shell opens: the synthesis of all modules, the audit journal and the team accesses.
 
-import { formatAmount, todayFr, type AuditEntry, type ModuleSchema, type RecordValues } from '../core';
-import { APP_NAME, APP_SHORT_CODE, APP_VERSION } from '../shell/identity';
-import type { OrganisationProfile } from '../shell/profile';
-import { roleLabel, type TeamAccount } from '../team';
+import {
+  formatAmount,
+  roleLabel,
+  todayFr,
+  type AuditEntry,
+  type ModuleSchema,
+  type RecordValues,
+  type TeamAccount,
+} from '../core';
+import { APP_NAME, APP_SHORT_CODE, APP_VERSION, type OrganisationProfile } from '../app';
 import { currencyOf } from './moduleDocuments';
 import type { DocumentOptions, Orientation } from './types';
 

@@ -1,4 +1,4 @@
-import type { OrganisationProfile } from '../shell/profile';
+import type { OrganisationProfile } from '../app';
 
 export type Orientation = 'portrait' | 'landscape';
 export type DocumentKind = 'fiche' | 'liste' | 'vierge' | 'contrat';

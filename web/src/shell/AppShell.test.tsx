@@ -4,8 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appendAuditEntry, closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
-import { createOwner } from './data';
-import { defaultProfile } from './profile';
+import { createOwner, defaultProfile } from '../app';
 import { forgetViewMemory } from '../workspace/viewMemory';
 
 const back = () => window.dispatchEvent(new Event('kuvela-back'));

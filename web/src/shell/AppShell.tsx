@@ -1,100 +1,59 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
+import {
+  APP_NAME,
+  createOwner,
+  defaultProfile,
+  dropHeldEdit,
+  loadAccounts,
+  loadInvitations,
+  loadProfile,
+  LOCK_EVENT,
+  mergeProfile,
+  OwnerExistsError,
+  readHeldEdit,
+  ShellContext,
+  storeProfile,
+  type OrganisationProfile,
+} from '../app';
 import { defaultWifiStatus, hasNativeHost, wifiServerStatus, type WifiStatus } from '../bridge';
+import { permissionsOf, type TeamAccount } from '../core';
 import {
   COLLABORATOR_IDLE_LIMITS,
   CollaboratorBanner,
-  ConflictDialog,
   countTables,
-  JoinScreen,
-  permissionsOf,
   SIGNED_OUT_MESSAGE,
   useCollaboratorDevice,
   useConflictQueue,
   useOwnerTeam,
   type SignInAnswer,
-  type TeamAccount,
 } from '../team';
-import type { ShellApi } from './context';
-import { dropHeldEdit, LOCK_EVENT, readHeldEdit, ShellContext } from './contract';
-import {
-  countRecords,
-  createOwner,
-  loadAccounts,
-  loadInvitations,
-  loadProfile,
-  OwnerExistsError,
-  storeProfile,
-  type RecordCounts,
-} from './data';
-import { applyDisplayPrefs, readDisplayPrefs } from './displayPrefs';
-import { APP_NAME } from './identity';
+import { JoinFace, SignInFace } from './Faces';
+import { WIDE_MIN_WIDTH } from './layout';
 import { MainLayout } from './MainLayout';
 import { menuRights } from './menuEntries';
-import { MinimalTopBar } from './MinimalTopBar';
-import { defaultProfile, mergeProfile, type OrganisationProfile } from './profile';
-import { requestBack } from './navigation';
-import {
-  forgetSession,
-  readSessionAccountId,
-  REASON_MANUAL,
-  REASON_START,
-  rememberSession,
-  useIdleLock,
-} from './sessionLock';
-import { resolveQueuedPackageConflict } from './settings';
-import { SetupAssistant } from './SetupAssistant';
-import { applyTheme, otherTheme, readTheme, type Theme } from './theme';
-import { UnlockScreen } from './UnlockScreen';
+import { NOT_READY, sessionFromAccounts, type Session } from './session';
+import { forgetSession, REASON_MANUAL, rememberSession, useIdleLock } from './sessionLock';
+import { useFaceMark, type Face } from './startupMarks';
+import { SyncConflicts } from './SyncConflicts';
+import { applyTheme, readTheme } from './theme';
+import { useAccountLook } from './useAccountLook';
 import { useNavigation } from './useNavigation';
+import { useRecordCounts } from './useRecordCounts';
+import { useShellApi } from './useShellApi';
 import { useWindowLayout } from './useWindowLayout';
-import { WIDE_MIN_WIDTH } from './layout';
 
-interface Session {
-  ready: boolean;
-  accounts: TeamAccount[];
-  current: TeamAccount | null;
-  locked: boolean;
-  lockReason: string;
-}
-
-const NOT_READY: Session = { ready: false, accounts: [], current: null, locked: false, lockReason: '' };
-
-/** Start-up decision: the session key must name an active account to open unlocked. */
-function sessionFromAccounts(accounts: TeamAccount[]): Session {
-  if (accounts.length === 0) return { ready: true, accounts, current: null, locked: false, lockReason: '' };
-  const remembered = readSessionAccountId();
-  const unlocked = accounts.find((a) => a.id === remembered && a.actif === true);
-  if (unlocked) return { ready: true, accounts, current: unlocked, locked: false, lockReason: '' };
-  return { ready: true, accounts, current: accounts[0]!, locked: true, lockReason: REASON_START };
-}
-
-type Face = 'chargement' | 'assistant' | 'deverrouillage' | 'principal';
-
-/** User-timing marks of first displays: the start-up benchmark reads them. */
-function markOnce(name: string): void {
-  try {
-    if (performance.getEntriesByName(name).length === 0) performance.mark(name);
-  } catch {
-    // Timing is informative only.
-  }
-}
-
-function useFaceMark(face: Face): void {
-  useEffect(() => markOnce(`kuvela-visage-${face}`), [face]);
-}
+const NO_TABLES = {};
 
 export function AppShell() {
   const [session, setSession] = useState<Session>(NOT_READY);
   const [profile, setProfile] = useState<OrganisationProfile>(defaultProfile);
   const [invitations, setInvitations] = useState<unknown[]>([]);
   const [wifiServer, setWifiServer] = useState<WifiStatus>(defaultWifiStatus);
-  const [counts, setCounts] = useState<RecordCounts | null>(null);
-  const [countsFailed, setCountsFailed] = useState(false);
   const [practiceMode, setPracticeMode] = useState(false);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
-  const [theme, setTheme] = useState<Theme>(() => readTheme());
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
+  const { counts, failed: countsFailed, recount } = useRecordCounts();
   const { queue: conflicts, conflicts: conflictList } = useConflictQueue();
   const device = useCollaboratorDevice(conflicts);
   const collaborator = device.phase === 'collaborateur';
@@ -109,34 +68,8 @@ export function AppShell() {
   );
   const snapshotCounts = useMemo(() => (teamState?.tables ? countTables(teamState.tables) : null), [teamState?.tables]);
 
-  // One recount at a time: a request made during one runs again once it ends, so the last
-  // figures shown always follow the last change. The previous figures stay meanwhile.
-  const recounting = useRef<'idle' | 'running' | 'again'>('idle');
-  const recount = useCallback(() => {
-    if (recounting.current !== 'idle') {
-      recounting.current = 'again';
-      return;
-    }
-    recounting.current = 'running';
-    void (async () => {
-      for (;;) {
-        const next = await countRecords();
-        if (recounting.current === 'again') {
-          recounting.current = 'running';
-          continue;
-        }
-        recounting.current = 'idle';
-        setCounts(next);
-        setCountsFailed(next === null);
-        markOnce('kuvela-compteurs');
-        return;
-      }
-    })();
-  }, []);
-
   const navigation = useNavigation({ permissions, collaborator, onHome: recount });
-  const { nav, closeDrawers, showHome, openScreen, openModule, guardUnsaved, reportUnsaved, reportModuleView } =
-    navigation;
+  const { nav, closeDrawers, showHome } = navigation;
   const { continueEditing: dropPendingMove, resumeModule } = navigation;
 
   useEffect(() => {
@@ -162,15 +95,7 @@ export function AppShell() {
     };
   }, [recount]);
 
-  useEffect(() => {
-    const t = readTheme(accountId);
-    setTheme(t);
-    applyTheme(t, accountId);
-  }, [accountId]);
-
-  useEffect(() => {
-    applyDisplayPrefs(readDisplayPrefs(phone, accountId), phone, accountId);
-  }, [phone, accountId]);
+  const { theme, toggleTheme } = useAccountLook(accountId, phone);
 
   const lockWith = useCallback(
     (reason: string) => {
@@ -276,76 +201,26 @@ export function AppShell() {
     [account],
   );
 
-  const toggleTheme = useCallback(() => {
-    setTheme((t) => {
-      const next = otherTheme(t);
-      applyTheme(next, accountId);
-      return next;
-    });
-  }, [accountId]);
-
-  const api: ShellApi = useMemo(
-    () => ({
-      account,
-      identifiant: account?.identifiant ?? 'proprietaire',
-      role: account?.role ?? 'lecteur',
-      permissions,
-      profile: shownProfile,
-      collaborator,
-      practiceMode,
-      phoneLayout: phone,
-      recordCounts: (collaborator ? snapshotCounts : counts) ?? {},
-      recordCountsKnown: (collaborator ? snapshotCounts : counts) !== null,
-      recordCountsFailed: collaborator ? false : countsFailed,
-      invitations,
-      wifiServer,
-      openScreen,
-      openModule,
-      requestBack,
-      guardUnsaved,
-      reportUnsaved,
-      reportModuleView,
-      notifyDataChanged: dataChanged,
-      setPracticeMode: (on: boolean) => guardUnsaved(() => setPracticeMode(on)),
-      // An unsaved form is asked about before the workspace switches to practice records.
-      practiseModule: (moduleId: string) =>
-        guardUnsaved(() => {
-          setPracticeMode(true);
-          openModule(moduleId);
-        }),
-      saveProfile,
-      adoptProfile: (stored: object) => setProfile(mergeProfile(stored)),
-      lock,
-      snapshotTables: collaborator ? (teamState?.tables ?? {}) : undefined,
-      sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
-      team: collaborator ? undefined : team,
-    }),
-    [
-      account,
-      permissions,
-      shownProfile,
-      snapshotCounts,
-      teamState?.tables,
-      device.sendRemoteChange,
-      team,
-      dataChanged,
-      collaborator,
-      practiceMode,
-      phone,
-      counts,
-      countsFailed,
-      invitations,
-      wifiServer,
-      openScreen,
-      openModule,
-      guardUnsaved,
-      reportUnsaved,
-      reportModuleView,
-      recount,
-      saveProfile,
-      lock,
-    ],
-  );
+  const api = useShellApi({
+    account,
+    permissions,
+    profile: shownProfile,
+    collaborator,
+    practiceMode,
+    setPracticeMode,
+    setProfile,
+    phone,
+    counts: collaborator ? snapshotCounts : counts,
+    countsFailed,
+    invitations,
+    wifiServer,
+    navigation,
+    dataChanged,
+    saveProfile,
+    lock,
+    snapshotTables: collaborator ? (teamState?.tables ?? NO_TABLES) : undefined,
+    sendRemoteChange: collaborator ? device.sendRemoteChange : undefined,
+  });
 
   const loading = device.phase === 'detection' || (!collaborator && !session.ready);
   const face: Face = loading ? 'chargement' : !account ? 'assistant' : session.locked ? 'deverrouillage' : 'principal';
@@ -355,32 +230,24 @@ export function AppShell() {
 
   if (collaborator && (!account || !teamState)) {
     return (
-      <div class="kuvela-face">
-        <MinimalTopBar />
-        <div class="kuvela-face-body">
-          <JoinScreen
-            organisation={device.client?.info.structure_nom ?? ''}
-            inviteCode={device.client?.info.inviteParam ?? ''}
-            initialMessage={teamState?.joinMessage ?? ''}
-            onSignedIn={collaboratorSignedIn}
-          />
-        </div>
-      </div>
+      <JoinFace
+        organisation={device.client?.info.structure_nom ?? ''}
+        inviteCode={device.client?.info.inviteParam ?? ''}
+        initialMessage={teamState?.joinMessage ?? ''}
+        onSignedIn={collaboratorSignedIn}
+      />
     );
   }
 
   if (!account || (session.locked && !collaborator)) {
     return (
-      <div class="kuvela-face">
-        <MinimalTopBar />
-        <div class="kuvela-face-body">
-          {account ? (
-            <UnlockScreen accounts={session.accounts} reason={session.lockReason} onUnlocked={unlock} />
-          ) : (
-            <SetupAssistant onCreate={createFirstOwner} />
-          )}
-        </div>
-      </div>
+      <SignInFace
+        account={account}
+        accounts={session.accounts}
+        lockReason={session.lockReason}
+        onUnlocked={unlock}
+        onCreate={createFirstOwner}
+      />
     );
   }
 
@@ -389,6 +256,7 @@ export function AppShell() {
       <MainLayout
         m={{
           api,
+          team: collaborator ? undefined : team,
           banner: collaborator && teamState && (
             <CollaboratorBanner state={teamState} onSync={() => void device.client?.periodic()} onSignOut={lock} />
           ),
@@ -406,18 +274,13 @@ export function AppShell() {
           leaveWithoutSaving: navigation.leaveWithoutSaving,
         }}
       />
-      {conflictList.length > 0 && (
-        <ConflictDialog
-          conflicts={conflictList}
-          onResolve={async (conflict, choice) => {
-            if (conflict.source === 'wifi') await device.client?.resolveConflict(conflict, choice);
-            else if (!(await resolveQueuedPackageConflict(conflict, choice, api.identifiant))) return;
-            else dataChanged();
-            conflicts.shift();
-          }}
-          onPostpone={() => conflicts.clear()}
-        />
-      )}
+      <SyncConflicts
+        queue={conflicts}
+        conflicts={conflictList}
+        device={device}
+        identifiant={api.identifiant}
+        onStored={dataChanged}
+      />
     </ShellContext.Provider>
   );
 }

@@ -1,12 +1,9 @@
 import { useState } from 'preact/hooks';
-import { generateSamples, MODULES } from '../core';
-import { roleLabel } from '../team';
+import { generateSamples, MODULES, roleLabel } from '../core';
 import { InstalledVersionCard } from '../updates';
 import { focusScreenHeading, Icon } from '../ui';
-import { useShell } from './contract';
-import { totalOf } from './data';
+import { countryByCode, totalOf, useShell } from '../app';
 import { showSampleButton } from './menuEntries';
-import { countryByCode } from './profile';
 import { SynthesisButton } from './SynthesisButton';
 
 export function Dashboard() {

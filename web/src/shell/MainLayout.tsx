@@ -97,7 +97,7 @@ export function MainLayout({ m }: { m: LayoutModel }) {
         <SideMenu m={m} />
         <main class="kuvela-main" id="contenu">
           {spec.afficherBarreContextuelle && <ContextBar m={m} />}
-          <ScreenHost screen={nav.screen} moduleId={nav.moduleId} cameBack={nav.cameBack} />
+          <ScreenHost screen={nav.screen} moduleId={nav.moduleId} cameBack={nav.cameBack} team={m.team} />
         </main>
       </div>
       {nav.pending && <UnsavedDialog m={m} />}

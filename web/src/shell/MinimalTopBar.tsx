@@ -1,4 +1,4 @@
-import { APP_ICON, APP_NAME, PUBLISHER_LOGO } from './identity';
+import { APP_ICON, APP_NAME, PUBLISHER_LOGO } from '../app';
 
 /** The bar above the assistant and the unlock screen. */
 export function MinimalTopBar() {

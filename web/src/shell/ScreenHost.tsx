@@ -1,7 +1,7 @@
-import { TeamScreen } from '../team';
+import { TeamScreen, type TeamBindings } from '../team';
 import { UpdateCentre } from '../updates';
 import { JournalScreen, ModuleWorkspace } from '../workspace';
-import { useShell } from './contract';
+import { useShell } from '../app';
 import { Dashboard } from './Dashboard';
 import { AboutPlace, HelpPlace, TrainingPlace } from './help';
 import { ScreenMap, type ScreenId } from './screenMap';
@@ -22,7 +22,15 @@ function UpdatesScreen() {
   return <UpdateCentre identifiant={useShell().identifiant} />;
 }
 
-export function ScreenHost({ screen, moduleId, cameBack }: { screen: ScreenId; moduleId: string; cameBack: boolean }) {
+interface ScreenHostProps {
+  screen: ScreenId;
+  moduleId: string;
+  cameBack: boolean;
+  /** The team's state and operations: absent on a collaborator's device. */
+  team?: TeamBindings;
+}
+
+export function ScreenHost({ screen, moduleId, cameBack, team }: ScreenHostProps) {
   const shell = useShell();
   if (screen === 'accueil') return <Dashboard />;
   if (screen === 'module') {
@@ -40,7 +48,7 @@ export function ScreenHost({ screen, moduleId, cameBack }: { screen: ScreenId; m
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;
   if (screen === 'mises_a_jour') return <UpdatesScreen />;
-  if (screen === 'equipe' && shell.team) return <TeamScreen team={shell.team} />;
+  if (screen === 'equipe' && team) return <TeamScreen team={team} />;
   if (screen === 'parametres') return <SettingsScreen />;
   return <SecondaryScreen screen={screen} />;
 }

@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { checkOwnerInput, clearDraft, loadDraft, saveDraft, type AssistantDraft } from './assistantDraft';
-import { APP_ICON, APP_NAME } from './identity';
-import { COUNTRIES, countryLabel, profileFromAssistant, type OrganisationProfile } from './profile';
+import { APP_ICON, APP_NAME, COUNTRIES, countryLabel, profileFromAssistant, type OrganisationProfile } from '../app';
 
 interface SetupAssistantProps {
   /** Creates the owner; resolves with an error text when that failed. */

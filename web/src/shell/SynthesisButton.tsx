@@ -4,7 +4,7 @@ import { useState } from 'preact/hooks';
 import { MODULES, readRecords, type RecordValues } from '../core';
 import { PreviewViewer, synthesisReport, type PreviewRequest } from '../documents';
 import { Icon } from '../ui';
-import { useShell } from './contract';
+import { useShell } from '../app';
 
 type Tables = Readonly<Record<string, readonly Record<string, unknown>[]>>;
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { fitTextToWidth } from '../core';
 import { Icon } from '../ui';
-import { APP_ICON, APP_NAME, PUBLISHER_LOGO } from './identity';
+import { APP_ICON, APP_NAME, PUBLISHER_LOGO } from '../app';
 import type { LayoutModel } from './layoutTypes';
 
 function useHeaderTitleFit(phone: boolean) {

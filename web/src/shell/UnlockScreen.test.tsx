@@ -1,7 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { deriveSecretHash } from '../core';
-import type { TeamAccount } from '../team';
+import { deriveSecretHash, type TeamAccount } from '../core';
 import { UnlockScreen } from './UnlockScreen';
 
 const SALT = '00112233445566778899aabbccddeeff';

@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { deriveSecretHash, fitTextToWidth } from '../core';
-import type { TeamAccount } from '../team';
-import { APP_ICON, APP_NAME } from './identity';
+import { deriveSecretHash, fitTextToWidth, type TeamAccount } from '../core';
+import { APP_ICON, APP_NAME } from '../app';
 import { clearAttempts, readAttempts, recordFailure } from './pinAttempts';
 import { remainingWaitMs, waitMessage } from './pinDelay';
 import { unlockCandidates } from './sessionLock';

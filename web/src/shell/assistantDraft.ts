@@ -1,4 +1,4 @@
-import { readKey, removeKey, writeKey } from './storage';
+import { readKey, removeKey, writeKey } from '../app';
 
 export const DRAFT_KEY = 'kuvela-assistant-draft-v1';
 

@@ -1,5 +1,6 @@
 import type { ComponentChildren } from 'preact';
-import type { ShellApi } from './context';
+import type { ShellApi } from '../app';
+import type { TeamBindings } from '../team';
 import type { MenuRights } from './menuEntries';
 import type { Theme } from './theme';
 import type { NavState } from './useNavigation';
@@ -7,6 +8,8 @@ import type { NavState } from './useNavigation';
 /** What the pieces of the main layout need beyond the screens' API. */
 export interface LayoutModel {
   api: ShellApi;
+  /** The team's state and operations, for the team screen of the main device. */
+  team?: TeamBindings;
   /** Shown above every screen (the collaborator banner on a collaborator device). */
   banner?: ComponentChildren;
   nav: NavState;

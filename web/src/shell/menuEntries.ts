@@ -1,4 +1,4 @@
-import type { RolePermissions } from '../team';
+import type { RolePermissions } from '../core';
 
 /** Which administrative entries the menus offer; a hidden entry is also refused by the shell. */
 export interface MenuRights {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { permissionsOf } from '../team';
+import { permissionsOf } from '../core';
 import {
   HISTORY_LIMIT,
   popPlace,

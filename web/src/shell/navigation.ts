@@ -1,4 +1,4 @@
-import type { RolePermissions } from '../team';
+import type { RolePermissions } from '../core';
 import {
   BACK_CALENDAR_EVENT,
   BACK_EVENT,
@@ -6,17 +6,8 @@ import {
   BACK_VIEWER_EVENT,
   CALENDAR_POPOVER_CLASS,
   VIEWER_BACKDROP_CLASS,
-} from './contract';
+} from '../app';
 import type { ScreenId } from './screenMap';
-
-export {
-  BACK_CALENDAR_EVENT,
-  BACK_EVENT,
-  BACK_MODULE_EVENT,
-  BACK_VIEWER_EVENT,
-  CALENDAR_POPOVER_CLASS,
-  VIEWER_BACKDROP_CLASS,
-};
 
 export interface NavPlace {
   ecran: ScreenId;
@@ -24,7 +15,6 @@ export interface NavPlace {
 }
 
 export type NavHistory = readonly NavPlace[];
-export type ModuleView = 'liste' | 'formulaire' | 'fiche';
 
 export const HISTORY_LIMIT = 40;
 

@@ -1,5 +1,5 @@
 import { pinDelayMs } from './pinDelay';
-import { readKey, removeKey, writeKey } from './storage';
+import { readKey, removeKey, writeKey } from '../app';
 
 /** Kept for the window's life so that reloading the page does not reset the wait. */
 const ATTEMPTS_KEY = 'kuvela-pin-attente-v1';

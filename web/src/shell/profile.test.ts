@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { checkOwnerInput, loadDraft, parseDraft, saveDraft, DRAFT_KEY } from './assistantDraft';
 import { pinDelayMs, waitMessage } from './pinDelay';
-import { COUNTRIES, countryByCode, countryLabel, mergeProfile, profileFromAssistant } from './profile';
+import { COUNTRIES, countryByCode, countryLabel, mergeProfile, profileFromAssistant } from '../app';
 
 describe('countries', () => {
   it('holds the thirteen countries in order, unknown codes giving the Congo row', () => {

@@ -1,13 +1,6 @@
-export type ScreenId =
-  | 'accueil'
-  | 'module'
-  | 'parametres'
-  | 'mises_a_jour'
-  | 'equipe'
-  | 'journal'
-  | 'formation'
-  | 'aide'
-  | 'apropos';
+import type { ScreenId } from '../app';
+
+export type { ScreenId };
 
 export type ScreenRole = 'racine' | 'module_principal' | 'secondaire';
 export type BarName = 'superieure' | 'contextuelle' | 'inferieure';

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { IDLE_LOCK_MS } from '../core';
-import { readKey, removeKey, writeKey } from './storage';
+import { readKey, removeKey, writeKey } from '../app';
 
 export const SESSION_KEY = 'kuvela-session-uid';
 export const INACTIVITY_CHECK_MS = 15000;

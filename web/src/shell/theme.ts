@@ -1,4 +1,4 @@
-import { readKey, writeKey } from './storage';
+import { readKey, writeKey } from '../app';
 
 export type Theme = 'clair' | 'sombre';
 

@@ -1,16 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { MODULES } from '../core';
-import type { RolePermissions } from '../team';
-import {
-  BACK_EVENT,
-  placeOf,
-  popPlace,
-  pushPlace,
-  runBackChain,
-  screenAllowed,
-  type ModuleView,
-  type NavHistory,
-} from './navigation';
+import { MODULES, type RolePermissions } from '../core';
+import { BACK_EVENT, type ModuleView } from '../app';
+import { placeOf, popPlace, pushPlace, runBackChain, screenAllowed, type NavHistory } from './navigation';
 import type { ScreenId } from './screenMap';
 
 export interface NavState {

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as core from '../core';
 import { journalEntries, resetDatabase } from '../core/testSupport';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app';
 import { applyPulledChanges, publishSnapshot, RETRY_KEY, teamExchange } from './exchange';
 import type { SnapshotFallbacks } from './snapshot';
 

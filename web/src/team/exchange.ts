@@ -9,7 +9,7 @@ import {
   writeMeta,
   writeRecord,
 } from '../core';
-import { INVITATIONS_KEY } from '../shell/data';
+import { INVITATIONS_KEY } from '../app';
 import { withPhoneStatuses } from './invitations';
 import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
 

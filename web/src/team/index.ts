@@ -1,7 +1,5 @@
 import './team.css';
 
-export type { TeamAccount, Role, RolePermissions } from './accounts';
-export { permissionsOf, roleLabel } from './accounts';
 export type { TeamInvitation, InvitationCheck } from './invitations';
 export {
   asInvitations,
@@ -17,7 +15,7 @@ export { teamExchange, type ExchangeOutcome } from './exchange';
 export { useOwnerTeam, type OwnerTeamState } from './useOwnerTeam';
 export { qrCodeSvg } from './qrCode';
 export { ConflictDialog, ConflictQueue, useConflictQueue, type ConflictChoice, type SyncConflict } from './conflicts';
-export { JoinScreen } from './client/JoinScreen';
+export { JoinScreen, type JoinScreenProps } from './client/JoinScreen';
 export { CollaboratorBanner } from './client/CollaboratorBanner';
 export {
   COLLABORATOR_IDLE_LIMITS,
@@ -25,5 +23,6 @@ export {
   SIGNED_OUT_MESSAGE, type CollaboratorDevice } from './client/useCollaborator';
 export { countTables } from './client/replay';
 export type { ClientState, RemoteChangeRequest, RemoteChangeResult, SignInAnswer } from './client/teamClient';
+export { resolveQueuedPackageConflict } from './package';
 export { TeamScreen } from './screen/TeamScreen';
 export type { TeamBindings } from './screen/bindings';

@@ -1,8 +1,7 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { deriveSecretHash, readAccounts, readMeta, writeAccount } from '../core';
+import { deriveSecretHash, readAccounts, readMeta, writeAccount, type TeamAccount } from '../core';
 import { journalEntries, resetDatabase } from '../core/testSupport';
-import type { TeamAccount } from './accounts';
 import { buildInvitation, type TeamInvitation } from './invitations';
 import {
   createCollaborator,

@@ -1,6 +1,14 @@
-import { appendAuditEntry, deriveSecretHash, randomHex, randomUuid, readAccounts, writeAccount, writeMeta } from '../core';
-import { INVITATIONS_KEY } from '../shell/data';
-import type { TeamAccount } from './accounts';
+import {
+  appendAuditEntry,
+  deriveSecretHash,
+  randomHex,
+  randomUuid,
+  readAccounts,
+  writeAccount,
+  writeMeta,
+  type TeamAccount,
+} from '../core';
+import { INVITATIONS_KEY } from '../app';
 import { buildInvitation, checkInvitation, prependInvitation, type TeamInvitation } from './invitations';
 
 /** What an owner's operation works on: the lists as the team screen holds them. */

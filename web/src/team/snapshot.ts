@@ -12,9 +12,7 @@ import {
   SETTINGS_STORE,
   storeGeneration,
 } from '../core';
-import { INVITATIONS_KEY, PROFILE_KEY } from '../shell/data';
-import { mergeProfile, type OrganisationProfile } from '../shell/profile';
-import { APP_VERSION } from '../shell/identity';
+import { APP_VERSION, INVITATIONS_KEY, mergeProfile, PROFILE_KEY, type OrganisationProfile } from '../app';
 import { withExpiryMs } from './invitations';
 import { moduleTablePiecesAway } from './tableText';
 

@@ -1,10 +1,9 @@
 import { useCallback, useMemo } from 'preact/hooks';
 import { hasNativeHost, type WifiStatus } from '../bridge';
-import { REMOTE_CHANGES_EVENT } from '../shell/contract';
-import type { OrganisationProfile } from '../shell/profile';
+import { REMOTE_CHANGES_EVENT, type OrganisationProfile } from '../app';
 import type { ConflictQueue } from './conflicts/queue';
 import { teamExchange } from './exchange';
-import type { TeamAccount } from './accounts';
+import type { TeamAccount } from '../core';
 import type { TeamBindings } from './screen/bindings';
 import { useOwnerExchange } from './useOwnerExchange';
 

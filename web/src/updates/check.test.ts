@@ -104,7 +104,7 @@ describe('checkForUpdate', () => {
   });
 
   it('asks the desktop host first, and makes its own request only when the host got no answer', async () => {
-    const manifest = signedManifest(key, installer);
+    const manifest = signedManifest(key, installer, { platform: 'linux' });
     const asked: unknown[] = [];
     scope.__KUVELA__ = {
       core: {

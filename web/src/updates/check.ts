@@ -1,5 +1,5 @@
 import { fetchManifestViaHost } from '../bridge';
-import { writeKey } from '../shell/storage';
+import { writeKey } from '../app';
 import { CURRENT_VERSION, manifestEndpoints, PUBLISHER_ORIGIN, trustedPublicKeys } from './config';
 import { verifyManifest, type UpdateManifest } from './manifest';
 import { LAST_CHECK_KEY } from './storageKeys';

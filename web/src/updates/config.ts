@@ -2,9 +2,9 @@
 // keys that certify manifests, and what this build installs.
 
 import publisherHosts from '../../../src/host/publisher_hosts.json';
-import { platformKind } from '../bridge';
+import { hostUpdateKeys, platformKind } from '../bridge';
 import { APPLICATION_PACKAGE_ID } from '../core';
-import { APP_VERSION } from '../shell/identity';
+import { APP_VERSION } from '../app';
 
 export const CURRENT_VERSION = APP_VERSION;
 
@@ -14,17 +14,9 @@ export const PUBLIC_KEYS_BASE64URL: readonly string[] = [
   'eNvpAEoqBukHfqpFOxlChCtUpEsCLWKE3OXUYpy3eW4',
 ];
 
-// Under WebDriver automation (tests only, where the driver already controls
-// the whole page) the driver may add its own keys here; a normal start
-// trusts only the configured ones.
-const AUTOMATION_KEYS_GLOBAL = '__KUVELA_AUTOMATION_UPDATE_KEYS__';
-
-/** The keys a manifest's signature is checked against, in order. */
+/** The keys a manifest's signature is checked against, in order: the publisher's, then a test publisher's that the host gives under automation. */
 export function trustedPublicKeys(): readonly string[] {
-  if (typeof navigator === 'undefined' || navigator.webdriver !== true) return PUBLIC_KEYS_BASE64URL;
-  const extra = (globalThis as Record<string, unknown>)[AUTOMATION_KEYS_GLOBAL];
-  if (!Array.isArray(extra)) return PUBLIC_KEYS_BASE64URL;
-  return [...PUBLIC_KEYS_BASE64URL, ...extra.filter((key): key is string => typeof key === 'string')];
+  return [...PUBLIC_KEYS_BASE64URL, ...hostUpdateKeys()];
 }
 
 /** The publisher's web host, written with its "www." prefix. */

@@ -72,7 +72,7 @@ describe('createPreventiveBackup', () => {
 });
 
 describe('installUpdate through the desktop host', () => {
-  const manifest = signedManifest(key, installer, { filename: undefined });
+  const manifest = signedManifest(key, installer, { filename: undefined, platform: 'linux' });
 
   it('verifies, copies, downloads through the host and journals both steps', async () => {
     const calls = desktopHost(() =>

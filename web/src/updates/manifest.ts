@@ -1,7 +1,7 @@
 import { hashes, verify } from '@noble/ed25519';
 import { sha512 } from '@noble/hashes/sha2.js';
 import { base64UrlToBytes } from './base64Url';
-import { trustedPublicKeys } from './config';
+import { applicationSlug, trustedPublicKeys, updatePlatform } from './config';
 
 // Synchronous SHA-512 works on every page, with or without WebCrypto.
 hashes.sha512 = sha512;
@@ -55,10 +55,19 @@ function verifiesWith(keyText: string, signature: Uint8Array, message: Uint8Arra
   }
 }
 
-/** Accepts only a certified manifest with a well-formed digest signed by one of `publicKeys`. */
+export const OTHER_APPLICATION = 'Ce manifeste concerne une autre application : mise à jour refusée.';
+export const OTHER_PLATFORM = 'Ce manifeste concerne une autre plateforme que cette installation : mise à jour refusée.';
+
+/**
+ * Accepts only a certified manifest with a well-formed digest signed by one
+ * of `publicKeys`, for this application and for `platform` (what this build
+ * installs). The publisher signs every product with the same keys: a genuine
+ * manifest of another product, or of another platform, is no update here.
+ */
 export function verifyManifest(
   manifest: UpdateManifest,
   publicKeys: readonly string[] = trustedPublicKeys(),
+  platform: string = updatePlatform(),
 ): ManifestVerdict {
   if (manifest.statut_certification !== CERTIFIED) {
     return { valide: false, raison: "Cette version n'est pas encore certifiée à 100 % par KUVELA." };
@@ -71,6 +80,10 @@ export function verifyManifest(
     return { valide: false, raison: 'Signature numérique Ed25519 absente ou tronquée.' };
   }
   const message = new TextEncoder().encode(signedText(manifest));
-  if (publicKeys.some((key) => verifiesWith(key, signature, message))) return { valide: true };
-  return { valide: false, raison: 'Signature numérique Ed25519 refusée par votre application.' };
+  if (!publicKeys.some((key) => verifiesWith(key, signature, message))) {
+    return { valide: false, raison: 'Signature numérique Ed25519 refusée par votre application.' };
+  }
+  if (manifest.slug !== applicationSlug()) return { valide: false, raison: OTHER_APPLICATION };
+  if (manifest.platform !== platform) return { valide: false, raison: OTHER_PLATFORM };
+  return { valide: true };
 }

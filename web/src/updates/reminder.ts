@@ -1,4 +1,4 @@
-import { readKey, removeKey, writeKey } from '../shell/storage';
+import { readKey, removeKey, writeKey } from '../app';
 import { CURRENT_VERSION } from './config';
 import { ANCHOR_KEY, LAST_CHECK_KEY, LAST_SEEN_VERSION_KEY, WELCOME_VERSION_KEY } from './storageKeys';
 import { compareVersions } from './versions';

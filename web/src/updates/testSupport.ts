@@ -3,6 +3,7 @@
 import { getPublicKey, sign, utils } from '@noble/ed25519';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex } from '../core';
+import { updatePlatform } from './config';
 import { signedText, type UpdateManifest } from './manifest';
 // Loading the manifest module configures the synchronous hash signing needs.
 
@@ -27,7 +28,7 @@ export function signatureOf(manifest: UpdateManifest, key: TestKey): string {
   return bytesToBase64Url(sign(new TextEncoder().encode(signedText(manifest)), key.secret));
 }
 
-/** A certified manifest for `installer`, signed with `key`. */
+/** A certified manifest for `installer`, signed with `key`, for what this page installs (with a desktop host or not). */
 export function signedManifest(
   key: TestKey,
   installer: Uint8Array,
@@ -40,7 +41,7 @@ export function signedManifest(
     slug: 'centre-soins',
     statut_certification: 'CERTIFIEE_100_POURCENT',
     sha256_binaire: bytesToHex(sha256(installer)),
-    platform: 'linux',
+    platform: updatePlatform(),
     download_url: 'https://www.kuvela.example/telechargements/kuvela_2.2.0_amd64.deb',
     size_bytes: installer.length,
     ...fields,

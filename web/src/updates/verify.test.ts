@@ -1,7 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { base64UrlToBytes } from './base64Url';
 import { applicationSlug, manifestEndpoints, PUBLIC_KEYS_BASE64URL, trustedPublicKeys } from './config';
-import { signedText, verifyManifest, type UpdateManifest } from './manifest';
+import { OTHER_APPLICATION, OTHER_PLATFORM, signedText, verifyManifest, type UpdateManifest } from './manifest';
 import { bytesToBase64Url, makeTestKey, signatureOf, signedManifest } from './testSupport';
 import { compareVersions } from './versions';
 
@@ -117,25 +117,53 @@ describe('verifyManifest', () => {
   it.each(refusals)('refuses: %s', (_name, change, reason) => {
     expect(verifyManifest({ ...good, ...change }, keys)).toEqual({ valide: false, raison: reason });
   });
+
+  // The publisher signs all its products with the same keys.
+  it.each<[string, Partial<UpdateManifest>, string, string]>([
+    ["another product's manifest", { slug: 'pharmacie-pro' }, 'android', OTHER_APPLICATION],
+    ['no product named', { slug: undefined }, 'android', OTHER_APPLICATION],
+    ["the Windows build's manifest on the Linux build", { platform: 'windows' }, 'linux', OTHER_PLATFORM],
+    ["the Linux build's manifest in a browser", { platform: 'linux' }, 'android', OTHER_PLATFORM],
+    ['no platform named', { platform: undefined }, 'linux', OTHER_PLATFORM],
+  ])('refuses a genuinely signed manifest: %s', (_name, fields, installs, reason) => {
+    const manifest = signedManifest(key, installer, fields);
+    expect(verifyManifest(manifest, keys, installs)).toEqual({ valide: false, raison: reason });
+    expect(verifyManifest(signedManifest(key, installer, { platform: installs }), keys, installs)).toEqual({ valide: true });
+  });
 });
 
 describe('trusted keys', () => {
   const scope = globalThis as Record<string, unknown>;
   const key = makeTestKey();
-  const manifest = signedManifest(key, new TextEncoder().encode('paquet'));
+  // Signed for what the page installs once the host, if any, is in place.
+  const manifest = () => signedManifest(key, new TextEncoder().encode('paquet'));
+  const define = (name: string, value: unknown) => Object.defineProperty(scope, name, { value, configurable: true });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete scope.__KUVELA_INTERNALS__;
+    delete scope.__KUVELA_AUTOMATION_UPDATE_KEYS__;
+  });
 
-  it.each([
-    [false, false],
-    [true, true],
-  ])('with navigator.webdriver %s, a key the page offers is trusted: %s', (automated, trusted) => {
-    const webdriver = vi.spyOn(navigator, 'webdriver', 'get').mockReturnValue(automated);
-    scope.__KUVELA_AUTOMATION_UPDATE_KEYS__ = [key.publicBase64Url, 42];
-    try {
-      expect(trustedPublicKeys()).toEqual(automated ? [...PUBLIC_KEYS_BASE64URL, key.publicBase64Url] : PUBLIC_KEYS_BASE64URL);
-      expect(verifyManifest(manifest).valide).toBe(trusted);
-    } finally {
-      delete scope.__KUVELA_AUTOMATION_UPDATE_KEYS__;
-      webdriver.mockRestore();
-    }
+  it('takes test keys from the frozen object the host sets under automation', () => {
+    define('__KUVELA_INTERNALS__', Object.freeze({ invoke: () => null, updateKeys: Object.freeze([key.publicBase64Url, 42]) }));
+    expect(trustedPublicKeys()).toEqual([...PUBLIC_KEYS_BASE64URL, key.publicBase64Url]);
+    expect(verifyManifest(manifest())).toEqual({ valide: true });
+  });
+
+  it.each<[string, () => void]>([
+    ['a global a page script sets, even under WebDriver', () => {
+      vi.spyOn(navigator, 'webdriver', 'get').mockReturnValue(true);
+      scope.__KUVELA_AUTOMATION_UPDATE_KEYS__ = [key.publicBase64Url];
+    }],
+    ['keys added to an internal object that is not frozen', () => {
+      define('__KUVELA_INTERNALS__', { invoke: () => null, updateKeys: Object.freeze([key.publicBase64Url]) });
+    }],
+    ['a key list that is not frozen', () => {
+      define('__KUVELA_INTERNALS__', Object.freeze({ invoke: () => null, updateKeys: [key.publicBase64Url] }));
+    }],
+  ])('trusts no key from %s', (_name, offer) => {
+    offer();
+    expect(trustedPublicKeys()).toEqual(PUBLIC_KEYS_BASE64URL);
+    expect(verifyManifest(manifest()).raison).toBe('Signature numérique Ed25519 refusée par votre application.');
   });
 });

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { CALENDAR_POPOVER_CLASS } from '../shell/contract';
+import { CALENDAR_POPOVER_CLASS } from '../app';
 import { useDialog } from '../ui';
 
 export const MONTHS = [

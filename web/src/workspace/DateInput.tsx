@@ -9,7 +9,7 @@ import {
   todayFr,
   type FieldSpec,
 } from '../core';
-import { BACK_CALENDAR_EVENT } from '../shell/contract';
+import { BACK_CALENDAR_EVENT } from '../app';
 import { Icon } from '../ui';
 import { CalendarPanel, type ShownMonth } from './CalendarPanel';
 import { usePageEvent } from './hooks';

@@ -4,7 +4,7 @@
 import { useRef, useState } from 'preact/hooks';
 import type { ModuleSchema } from '../core';
 import { OrientationSelector, type Orientation } from '../documents';
-import { BACK_MODULE_EVENT } from '../shell/navigation';
+import { BACK_MODULE_EVENT } from '../app';
 import { usePageEvent } from './hooks';
 
 interface DocumentToolsProps {

@@ -4,10 +4,10 @@ import {
   formatNumberInput,
   hasTypedFraction,
   parseNumberInput,
+  type FieldPresentation,
   type FieldSpec,
 } from '../core';
 import { DateInput } from './DateInput';
-import type { FieldPresentation } from './presentation';
 
 interface FieldInputProps {
   field: FieldSpec;

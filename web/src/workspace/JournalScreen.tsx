@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { readLatestAuditEntries, verifyAuditChain, type AuditEntry, type ChainCheckResult } from '../core';
 import { journalStatement, journalTimestamp, PreviewViewer, printDocument, type PreviewRequest } from '../documents';
-import { useShell } from '../shell';
+import { useShell } from '../app';
 import { Icon } from '../ui';
 import { copyText } from './clipboard';
 

@@ -1,14 +1,12 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { closeDatabase, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
 import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
-import { defaultProfile, ShellContext, type ShellApi } from '../shell';
-import { permissionsOf } from '../team';
+import { defaultProfile, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
 import { ModuleWorkspace } from './ModuleWorkspace';
 import { forgetViewMemory, recallLoadedRecords } from './viewMemory';
-import type { RemoteChangeRequest } from './writePath';
 
 // The whole-table read can be held back to see the list before it arrives.
 vi.mock('../core', async (importOriginal) => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import {
   deleteRecords,
   moduleByIdOrFirst,
@@ -10,27 +10,29 @@ import {
 } from '../core';
 import {
   BACK_MODULE_EVENT,
-  dropHeldEdit,
-  holdEdit,
-  LOCK_EVENT,
-  readHeldEdit,
   REMOTE_CHANGES_EVENT,
   useShell,
-} from '../shell/contract';
+  type ModuleView,
+  type RemoteChangeFn,
+} from '../app';
 import { focusScreenHeading } from '../ui';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
 import { duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds, type ListQuery } from './listing';
+import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds } from './listing';
 import { ListView } from './ListView';
+import { ModuleContextBar, ModuleMessage } from './ModuleBars';
+import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
 import { RowActionSheet } from './RowActionSheet';
+import { useHeldEdit } from './useHeldEdit';
+import { useListMemory } from './useListMemory';
 import { useModuleRecords } from './useModuleRecords';
+import { useRecordDeletion } from './useRecordDeletion';
 import { useWorkspaceExtras } from './useWorkspaceExtras';
-import { recallViewState, rememberViewState } from './viewMemory';
-import { removeRecords, saveRecord, type RemoteChangeFn, type WriteTarget } from './writePath';
+import { saveRecord, type WriteTarget } from './writePath';
 
 export interface ModuleWorkspaceProps {
   moduleId: string;
@@ -40,14 +42,7 @@ export interface ModuleWorkspaceProps {
   sendRemoteChange?: RemoteChangeFn;
 }
 
-type View = 'liste' | 'fiche' | 'formulaire';
-interface DeleteRequest {
-  ids: string[];
-  what: string;
-}
-
 const ROW_HEIGHT_ESTIMATE = 44;
-const NO_DELETE_RIGHT = "Votre rôle ne permet pas la suppression d'enregistrements.";
 
 export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: ModuleWorkspaceProps) {
   const shell = useShell();
@@ -58,18 +53,16 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const collaborator = sendRemoteChange !== undefined && !practice;
   const phone = useWindowWidth() <= PHONE_MAX_WIDTH;
 
-  const [view, setView] = useState<View>('liste');
-  const [query, setQuery] = useState<ListQuery>(() => recallViewState(module));
+  const [view, setView] = useState<ModuleView>('liste');
+  const list = useListMemory(module);
+  const { query, scrollY } = list;
   const [selection, setSelection] = useState<string[]>([]);
   const [current, setCurrent] = useState<RecordValues | null>(null);
   const [message, setMessage] = useState('');
   const [rowMenu, setRowMenu] = useState<RecordValues | null>(null);
-  const [deleteRequest, setDeleteRequest] = useState<DeleteRequest | null>(null);
-  const [deleting, setDeleting] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   // Bumped when the list stays but its content changed under the user (a deletion).
   const [listTurn, setListTurn] = useState(0);
-  const scrollY = useRef(recallViewState(module).scrollY);
   const { records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
     module,
     practice,
@@ -120,35 +113,39 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     onConflict: backToList,
   });
 
-  const resumeHeldEdit = () => {
-    const held = readHeldEdit();
-    if (!held || held.moduleId !== module.id || held.practice !== practice || held.accountId !== shell.account?.id) return;
-    dropHeldEdit();
-    if (form.restore(held.form)) setView('formulaire');
-  };
+  const deletion = useRecordDeletion({
+    target,
+    canDelete,
+    showMessage: setMessage,
+    onDeleted: (deleted) => {
+      setSelection((s) => withoutIds(s, deleted));
+      if (current && deleted.includes(String(current.id))) backToList();
+      void reload();
+      shell.notifyDataChanged();
+    },
+    onSettled: () => setListTurn((n) => n + 1),
+  });
+
+  const takeBackHeldEdit = useHeldEdit(
+    { moduleId: module.id, practice, accountId: shell.account?.id },
+    () => (view === 'formulaire' && form.form?.dirty ? form.form : null),
+    form.restore,
+  );
 
   // Opening a module or switching practice mode starts afresh from the remembered list state.
   useEffect(() => {
-    const remembered = recallViewState(module);
-    setQuery(remembered);
-    scrollY.current = remembered.scrollY;
+    list.recall();
     setView('liste');
     setSelection([]);
     setCurrent(null);
     setMessage('');
     setRowMenu(null);
-    setDeleteRequest(null);
+    deletion.cancel();
     setUnsavedOpen(false);
     form.close();
-    resumeHeldEdit();
+    if (takeBackHeldEdit()) setView('formulaire');
     void reload();
   }, [module.id, practice]);
-
-  // A lock takes the screen away: unsaved input is put aside for the same account's unlock.
-  usePageEvent(LOCK_EVENT, () => {
-    if (view !== 'formulaire' || !form.form?.dirty || !shell.account) return;
-    holdEdit({ accountId: shell.account.id, moduleId: module.id, practice, form: form.form });
-  });
 
   useEffect(() => {
     if (collaborator) void reload();
@@ -165,13 +162,8 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   }, [records]);
 
   const editing = form.form?.editingId !== undefined;
-  const viewTitle =
-    view === 'fiche'
-      ? `Fiche — ${module.objetCentral}`
-      : view === 'formulaire'
-        ? `${editing ? 'Modifier' : 'Nouveau'} — ${module.objetCentral}`
-        : module.nom;
-  useEffect(() => shell.reportModuleView(view, viewTitle), [view, viewTitle]);
+  const title = viewTitle(module, view, editing);
+  useEffect(() => shell.reportModuleView(view, title), [view, title]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
   const sorted = useMemo(
@@ -197,18 +189,9 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     },
   });
 
-  const rememberList = (next: ListQuery, y = scrollY.current) =>
-    rememberViewState(module.id, { ...next, scrollY: y });
-  const changeQuery = (change: Partial<ListQuery>) => {
-    const next = { ...query, ...change };
-    setQuery(next);
-    rememberList(next);
-  };
+  const changeQuery = list.change;
   const leaveList = () => {
-    if (view === 'liste') {
-      scrollY.current = window.scrollY;
-      rememberList(query, window.scrollY);
-    }
+    if (view === 'liste') list.leave();
   };
 
   const openSheet = (record: RecordValues) => {
@@ -255,26 +238,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
 
   const askDelete = (ids: string[], what: string) => {
     setRowMenu(null);
-    if (!canDelete) {
-      setMessage(NO_DELETE_RIGHT);
-      return;
-    }
-    setDeleteRequest({ ids, what });
-  };
-  const confirmDelete = async () => {
-    if (!deleteRequest) return;
-    setDeleting(true);
-    const outcome = await removeRecords(target, deleteRequest.ids);
-    setDeleting(false);
-    setDeleteRequest(null);
-    if (outcome.deleted.length > 0) {
-      setSelection((s) => withoutIds(s, outcome.deleted));
-      if (current && outcome.deleted.includes(String(current.id))) backToList();
-      void reload();
-      shell.notifyDataChanged();
-    }
-    setMessage(outcome.ok ? `${outcome.deleted.length} élément(s) supprimé(s) définitivement.` : outcome.message ?? '');
-    setListTurn((n) => n + 1);
+    deletion.ask(ids, what);
   };
 
   useEffect(() => {
@@ -285,7 +249,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     const handled = () => event.preventDefault();
     if (rowMenu) setRowMenu(null);
     else if (unsavedOpen) setUnsavedOpen(false);
-    else if (deleteRequest) setDeleteRequest(null);
+    else if (deletion.request) deletion.cancel();
     else if (view === 'formulaire') leaveForm();
     else if (view === 'fiche') backToList();
     else return;
@@ -293,38 +257,17 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   });
 
   const referenceOf = (record: RecordValues) => recordReference(record);
-  const sheetReference = (record: RecordValues) => {
-    const first = record[module.colonnes[0] ?? ''];
-    return typeof first === 'string' && first.trim() ? first.trim() : String(record.id ?? '').slice(0, 8);
-  };
-  const contextTitle =
-    view === 'fiche'
-      ? `Fiche · ${module.objetCentral}`
-      : !editing
-        ? `Nouveau · ${module.objetCentral}`
-        : `Modifier · ${module.objetCentral}`;
 
   return (
     <section class="kuvela-screen kuvela-ws" data-testid={`module-${module.id}`}>
       {view !== 'liste' && (
-        <div class="kuvela-ws-contextbar" data-testid="barre-contextuelle-module">
-          <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-retour-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
-            Retour
-          </button>
-          <h2 class="kuvela-contextbar-title">{contextTitle}</h2>
-          <button type="button" class="kuvela-btn kuvela-btn-ghost" data-testid="btn-fermer-vue-module" onClick={view === 'fiche' ? backToList : leaveForm}>
-            {view === 'fiche' ? 'Fermer' : 'Annuler'}
-          </button>
-        </div>
+        <ModuleContextBar
+          title={contextTitle(module, view, editing)}
+          closeLabel={view === 'fiche' ? 'Fermer' : 'Annuler'}
+          onLeave={view === 'fiche' ? backToList : leaveForm}
+        />
       )}
-      {message && (
-        <div class="kuvela-info-box kuvela-ws-message" role="status" data-testid="message-info-module">
-          <span>{message}</span>
-          <button type="button" class="kuvela-btn kuvela-btn-ghost" aria-label="Fermer le message" onClick={() => setMessage('')}>
-            Fermer
-          </button>
-        </div>
-      )}
+      <ModuleMessage message={message} onClose={() => setMessage('')} />
       {view === 'liste' && (
         <ListView
           module={module}
@@ -360,7 +303,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
         <RecordSheet
           module={module}
           record={current}
-          reference={sheetReference(current)}
+          reference={sheetReference(module, current)}
           currency={currency}
           canWrite={canWrite}
           canDelete={canDelete}
@@ -406,12 +349,12 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           }}
         />
       )}
-      {deleteRequest && (
+      {deletion.request && (
         <ConfirmDeleteDialog
-          what={deleteRequest.what}
-          busy={deleting}
-          onCancel={() => setDeleteRequest(null)}
-          onConfirm={() => void confirmDelete()}
+          what={deletion.request.what}
+          busy={deletion.deleting}
+          onCancel={deletion.cancel}
+          onConfirm={() => void deletion.confirm()}
         />
       )}
       {extras.viewer}

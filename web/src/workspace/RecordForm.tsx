@@ -1,11 +1,10 @@
 import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef } from 'preact/hooks';
-import type { FieldSpec, ModuleSchema } from '../core';
+import { fieldPresentation, type FieldSpec, type ModuleSchema } from '../core';
 import { FieldInput } from './FieldInput';
 import type { FieldErrors, FormValues } from './formLogic';
 import { useWindowWidth } from './hooks';
 import { formWidthMode, phoneColumns, wideLayout, type FieldLayoutSlot } from './layout';
-import { fieldPresentation } from './presentation';
 
 interface RecordFormProps {
   module: ModuleSchema;

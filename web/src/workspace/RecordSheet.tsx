@@ -1,8 +1,7 @@
 import type { ComponentChildren } from 'preact';
-import { formatFieldValue, type ModuleSchema, type RecordValues } from '../core';
+import { fieldLabel, formatFieldValue, type ModuleSchema, type RecordValues } from '../core';
 import { StatusBadge } from './cells';
 import { sheetSpans } from './layout';
-import { fieldLabel } from './presentation';
 
 interface RecordSheetProps {
   module: ModuleSchema;

@@ -1,5 +1,4 @@
-import type { FieldSpec } from '../core';
-import { fieldPresentation } from './presentation';
+import { fieldPresentation, type FieldSpec } from '../core';
 
 export type WidthProfile = 'pleine_largeur' | 'etendu' | 'genereux' | 'modere' | 'compact';
 

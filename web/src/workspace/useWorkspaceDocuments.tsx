@@ -19,7 +19,7 @@ import {
   type ProgressFn,
   type TableAlignmentPrefs,
 } from '../documents';
-import type { OrganisationProfile } from '../shell/profile';
+import type { OrganisationProfile } from '../app';
 
 export type WorkspaceKind = Extract<DocumentKind, 'fiche' | 'liste' | 'vierge'>;
 

@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 import { sendWhatsAppMessage } from '../bridge';
 import type { FieldSpec, ModuleSchema, RecordValues } from '../core';
 import { OrientationSelector } from '../documents';
-import { useShell } from '../shell';
+import { useShell } from '../app';
 import { AlignmentBar } from './AlignmentBar';
 import { CSV_READER_REFUSED, exportCsv, importCsv } from './csvActions';
 import { DocumentTools } from './DocumentTools';

@@ -8,12 +8,11 @@ import {
   type RecordValues,
 } from '../core';
 import { resetDatabase } from '../core/testSupport';
+import type { RemoteChangeAnswer, RemoteChangeRequest } from '../app';
 import {
   LOCAL_WRITE_FAILED_MESSAGE,
   removeRecords,
   saveRecord,
-  type RemoteChangeAnswer,
-  type RemoteChangeRequest,
   type WriteTarget,
 } from './writePath';
 

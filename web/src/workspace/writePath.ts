@@ -1,23 +1,5 @@
+import type { RemoteChangeAnswer, RemoteChangeFn, RemoteChangeRequest } from '../app';
 import { randomUuid, type RecordValues } from '../core';
-
-/** A change sent to the main device from a collaborator's device. */
-export interface RemoteChangeRequest {
-  type: 'upsert' | 'delete';
-  table: string;
-  record?: RecordValues;
-  id?: string;
-  base_version?: number;
-}
-
-export interface RemoteChangeAnswer {
-  ok: boolean;
-  horsLigne?: boolean;
-  conflit?: boolean;
-  record?: RecordValues;
-  message?: string;
-}
-
-export type RemoteChangeFn = (request: RemoteChangeRequest) => Promise<RemoteChangeAnswer>;
 
 /** The local store operations the workspace writes through. */
 export interface LocalStore {

@@ -1,7 +1,7 @@
 // The application's identity, version and publisher.
 
-import { BRAND, PUBLISHER_CONTACT, PUBLISHER_IMAGES, PUBLISHER_PORTAL, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from '../../documents';
-import { APP_ICON, APP_NAME, APP_VERSION } from '../identity';
+import { BRAND, PUBLISHER_CONTACT, PUBLISHER_IMAGES, PUBLISHER_PORTAL, PUBLISHER_SIGNATORY, PUBLISHER_SLOGAN, PUBLISHER_TITLE } from '../../training';
+import { APP_ICON, APP_NAME, APP_VERSION } from '../../app';
 import './help.css';
 
 export const APP_PURPOSE =

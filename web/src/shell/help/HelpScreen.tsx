@@ -2,10 +2,9 @@
 
 import { useMemo, useState } from 'preact/hooks';
 import type { ModuleSchema } from '../../core';
-import { OptionsViewer, PUBLISHER_CONTACT, type OptionsRequest } from '../../documents';
+import { OptionsViewer, PUBLISHER_CONTACT, type OptionsRequest } from '../../training';
 import { Icon } from '../../ui';
-import { APP_NAME } from '../identity';
-import type { OrganisationProfile } from '../profile';
+import { APP_NAME, type OrganisationProfile } from '../../app';
 import { firstDocumentName, GUIDE_FILE_NAME, guideDocument, requiredLabels } from './guide';
 import './help.css';
 

@@ -2,8 +2,7 @@
 
 import { todayFr, type ModuleSchema } from '../../core';
 import type { DocumentOptions, DocumentSection, Orientation } from '../../documents';
-import { APP_NAME, APP_SHORT_CODE, APP_VERSION } from '../identity';
-import type { OrganisationProfile } from '../profile';
+import { APP_NAME, APP_SHORT_CODE, APP_VERSION, type OrganisationProfile } from '../../app';
 
 /** Labels of the mandatory fields, or of the first four fields when none is mandatory. */
 export function requiredLabels(module: ModuleSchema): string {

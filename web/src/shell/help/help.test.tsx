@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MODULES } from '../../core';
-import { defaultProfile } from '../profile';
+import { defaultProfile } from '../../app';
 import { AboutScreen } from './AboutScreen';
 import { guideDocument } from './guide';
 import { HelpScreen } from './HelpScreen';

@@ -1,8 +1,8 @@
 // The training, help and about screens as the shell draws them.
 
 import { MODULES } from '../../core';
-import { TrainingScreen } from '../../documents';
-import { useShell } from '../contract';
+import { TrainingScreen } from '../../training';
+import { useShell } from '../../app';
 import { AboutScreen } from './AboutScreen';
 import { HelpScreen } from './HelpScreen';
 

@@ -11,7 +11,7 @@ import {
   type OpenedBackup,
 } from '../../core';
 import { useDialog } from '../../ui';
-import { useShell } from '../contract';
+import { useShell } from '../../app';
 import { BackupPreview, type PreviewData } from './BackupPreview';
 
 export type BackupMode = 'exporter' | 'restaurer';

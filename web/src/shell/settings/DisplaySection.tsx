@@ -1,9 +1,9 @@
 import { useState } from 'preact/hooks';
 import { clearSamples, generateSamples } from '../../core';
+import { chosenFile } from '../../ui';
 import { UpdateReminderDot } from '../../updates';
 import { applyDisplayPrefs, defaultDisplayPrefs, readDisplayPrefs, type DisplayPrefs } from '../displayPrefs';
 import type { BackupMode } from './BackupDialog';
-import { chosenFile } from './chosenFile';
 import type { SectionProps } from './sectionTypes';
 
 interface DisplaySectionProps extends SectionProps {

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { COUNTRIES, countryByCode, countryLabel, headerMentions, type OrganisationProfile } from '../profile';
+import { COUNTRIES, countryByCode, countryLabel, headerMentions, type OrganisationProfile } from '../../app';
 import type { SectionProps } from './sectionTypes';
 
 type TextKey = 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';

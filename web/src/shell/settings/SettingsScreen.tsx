@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { useShell } from '../contract';
+import { useShell } from '../../app';
 import { BackupDialog, type BackupMode } from './BackupDialog';
 import { DisplaySection } from './DisplaySection';
 import { IdentitySection } from './IdentitySection';

@@ -1,5 +1,5 @@
 import { useRef } from 'preact/hooks';
-import type { OrganisationProfile } from '../profile';
+import type { OrganisationProfile } from '../../app';
 import { imageForDocuments } from './scaleImage';
 import type { SectionProps } from './sectionTypes';
 

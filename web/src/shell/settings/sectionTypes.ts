@@ -1,4 +1,4 @@
-import type { ShellApi } from '../context';
+import type { ShellApi } from '../../app';
 
 export interface SectionProps {
   shell: ShellApi;

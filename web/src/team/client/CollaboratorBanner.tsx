@@ -1,4 +1,4 @@
-import { roleLabel } from '../accounts';
+import { roleLabel } from '../../core';
 import type { ClientState } from './teamClient';
 
 export interface CollaboratorBannerProps {

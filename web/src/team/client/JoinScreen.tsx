@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { APP_DISPLAY_NAME } from '../../bridge';
-import { PUBLISHER_LOGO } from '../../shell/identity';
+import { PUBLISHER_LOGO } from '../../app';
 import { Icon } from '../../ui';
 import { signIn, validateInvitationCode, type KnownAccount, type SignInFields } from './signIn';
 import type { SignInAnswer } from './teamClient';

@@ -10,12 +10,10 @@ import {
   stopWifiServer,
   type WifiStatus,
 } from '../../bridge';
-import { appendAuditEntry } from '../../core';
-import { countryByCode } from '../../shell/profile';
-import { useShell } from '../../shell/contract';
-import { SyncPackagePanel } from '../../shell/settings';
+import { appendAuditEntry, type TeamAccount } from '../../core';
+import { countryByCode, useShell } from '../../app';
+import { SyncPackagePanel } from '../package';
 import { Icon } from '../../ui';
-import type { TeamAccount } from '../accounts';
 import { asInvitations, invitationLink, invitationMessage, type TeamInvitation } from '../invitations';
 import {
   createCollaborator,

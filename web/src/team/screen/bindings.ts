@@ -1,5 +1,5 @@
 import type { WifiStatus } from '../../bridge';
-import type { TeamAccount } from '../accounts';
+import type { TeamAccount } from '../../core';
 import type { ConflictQueue } from '../conflicts/queue';
 import type { SnapshotFallbacks } from '../snapshot';
 

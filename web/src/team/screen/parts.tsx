@@ -1,6 +1,6 @@
 import type { WifiStatus } from '../../bridge';
 import { Icon } from '../../ui';
-import { roleLabel, type TeamAccount } from '../accounts';
+import { roleLabel, type TeamAccount } from '../../core';
 import type { TeamInvitation } from '../invitations';
 import type { CollaboratorForm } from '../ownerOps';
 import { qrCodeSvg } from '../qrCode';

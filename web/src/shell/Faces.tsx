@@ -1,0 +1,48 @@
+import type { ComponentChildren } from 'preact';
+import type { OrganisationProfile } from '../app';
+import type { TeamAccount } from '../core';
+import { JoinScreen, type JoinScreenProps } from '../team';
+import { MinimalTopBar } from './MinimalTopBar';
+import { SetupAssistant } from './SetupAssistant';
+import { UnlockScreen } from './UnlockScreen';
+
+/** A face shown before the main layout: the minimal top bar over one screen. */
+function Face({ children }: { children: ComponentChildren }) {
+  return (
+    <div class="kuvela-face">
+      <MinimalTopBar />
+      <div class="kuvela-face-body">{children}</div>
+    </div>
+  );
+}
+
+/** A collaborator's device before its sign-in to the team. */
+export function JoinFace(props: JoinScreenProps) {
+  return (
+    <Face>
+      <JoinScreen {...props} />
+    </Face>
+  );
+}
+
+interface SignInFaceProps {
+  /** The account that will unlock; none on a device without accounts yet. */
+  account: TeamAccount | null;
+  accounts: TeamAccount[];
+  lockReason: string;
+  onUnlocked(account: TeamAccount): void;
+  onCreate(identifiant: string, pin: string, profile: OrganisationProfile): Promise<string | null>;
+}
+
+/** The main device while locked, or on its first run. */
+export function SignInFace({ account, accounts, lockReason, onUnlocked, onCreate }: SignInFaceProps) {
+  return (
+    <Face>
+      {account ? (
+        <UnlockScreen accounts={accounts} reason={lockReason} onUnlocked={onUnlocked} />
+      ) : (
+        <SetupAssistant onCreate={onCreate} />
+      )}
+    </Face>
+  );
+}

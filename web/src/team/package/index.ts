@@ -1,0 +1,2 @@
+export { SyncPackagePanel } from './SyncPackagePanel';
+export { resolveQueuedPackageConflict } from './packageActions';
