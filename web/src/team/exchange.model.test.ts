@@ -47,7 +47,7 @@ describe('team exchange under random schedules', () => {
       const result = await fc.check(property(), { numRuns: 1, seed, endOnFailure: true });
       if (result.failed) {
         failing.push(String(seed));
-        console.log(`violation, seed ${seed}:\n${String(result.errorInstance instanceof Error ? result.errorInstance.message : result.error)}`);
+        console.log(`violation, seed ${seed}:\n${result.errorInstance instanceof Error ? result.errorInstance.message : String(result.errorInstance)}`);
       }
     }
     const seconds = (performance.now() - started) / 1000;

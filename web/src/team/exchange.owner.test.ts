@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
-import { defaultProfile } from '../shell/profile';
+import { defaultProfile } from '../app/profile';
 import { teamExchange } from './exchange';
 
 const fallbacks = () => ({ profile: defaultProfile(), invitations: [] });

@@ -13,7 +13,7 @@ const loadModules = async () => {
     import('../client/api'),
     import('../../core'),
     import('../../bridge'),
-    import('../../shell/profile'),
+    import('../../app/profile'),
     import('../../workspace/writePath'),
     import('../../workspace/formLogic'),
   ]);
@@ -21,6 +21,20 @@ const loadModules = async () => {
 };
 
 type Modules = Awaited<ReturnType<typeof loadModules>>;
+
+/** The owner's side of conflicts, where the page has one: kept in its store, resolved there. */
+interface OwnerConflictStore {
+  readOwnerConflicts(): Promise<SyncConflict[]>;
+  resolveOwnerConflict(conflict: SyncConflict, choice: 'local' | 'distant', user: string): Promise<boolean>;
+}
+const ownerConflictModules = import.meta.glob<OwnerConflictStore>('../ownerConflicts.ts');
+
+/** The queue as the shell postpones it: put aside where it can be, emptied otherwise. */
+function postpone(queue: { clear(): void }): void {
+  const aside = (queue as { postpone?: () => void }).postpone;
+  if (aside) aside.call(queue);
+  else queue.clear();
+}
 
 /** A page load: every module evaluated anew, as a browser does after a reload. */
 async function loadPage(env: PageEnvironment): Promise<Modules> {
@@ -67,11 +81,17 @@ export class OwnerPage {
     readonly env: PageEnvironment,
     private readonly m: Modules,
     readonly conflicts: InstanceType<Modules['conflicts']['ConflictQueue']>,
+    private readonly held: OwnerConflictStore | null,
   ) {}
 
+  /** Opening the page: conflicts kept in the store are shown again, as the shell shows them. */
   static async open(env: PageEnvironment): Promise<OwnerPage> {
     const m = await loadPage(env);
-    return new OwnerPage(env, m, new m.conflicts.ConflictQueue());
+    const load = Object.values(ownerConflictModules)[0];
+    const held = load ? await onDevice(env, load) : null;
+    const page = new OwnerPage(env, m, new m.conflicts.ConflictQueue(), held);
+    if (held) page.conflicts.add(await onDevice(env, () => held.readOwnerConflicts()));
+    return page;
   }
 
   private run<T>(work: (m: Modules) => Promise<T>): Promise<T> {
@@ -134,15 +154,17 @@ export class OwnerPage {
   }
 
   /** The conflict dialog's choices as the shell wires them on the owner's computer. */
-  async choose(choice: 'local' | 'distant' | 'postpone'): Promise<void> {
-    if (choice === 'postpone') return this.conflicts.clear();
+  async choose(choice: 'local' | 'distant' | 'postpone', user: string): Promise<boolean> {
+    if (choice === 'postpone') {
+      postpone(this.conflicts);
+      return false;
+    }
     const conflict = this.conflicts.list[0];
-    if (!conflict) return;
-    const resolve = (this.m.exchange as Record<string, unknown>).resolveOwnerConflict as
-      | ((c: SyncConflict, choice: 'local' | 'distant') => Promise<unknown>)
-      | undefined;
-    if (resolve) await this.run(() => resolve(conflict, choice));
+    const held = this.held;
+    if (!conflict || !held) return false;
+    if (!(await this.run(() => held.resolveOwnerConflict(conflict, choice, user)))) return false;
     this.conflicts.shift();
+    return true;
   }
 }
 
@@ -170,7 +192,9 @@ export class PhonePage {
       async () =>
         new m.client.TeamClient({ estSecondaire: true, app_nom: 'Kuvela Centre Soins Pro' } as never, {
           addConflicts: (list: SyncConflict[]) => conflicts.add(list),
-        }),
+          // A signed-out person's conflicts leave the screen (they stay kept on the device).
+          withdrawConflicts: () => (conflicts as { withdraw?: (source: string) => void }).withdraw?.('wifi'),
+        } as never),
     );
     const page = new PhonePage(env, m, conflicts, client);
     await page.run(() => client.start());
@@ -240,7 +264,7 @@ export class PhonePage {
   /** The conflict dialog's choices as the shell wires them on a collaborator's device. */
   async choose(choice: 'local' | 'distant' | 'postpone'): Promise<SyncConflict | undefined> {
     if (choice === 'postpone') {
-      this.conflicts.clear();
+      postpone(this.conflicts);
       return undefined;
     }
     const conflict = this.conflicts.list[0];

@@ -20,7 +20,7 @@ const SEEDS = ['seed-a', 'seed-b', 'seed-c'];
 export const PHONES = 3;
 
 const markOf = (record: Shown | undefined): string | null =>
-  record && typeof record[MARK] === 'string' ? (record[MARK] as string) : null;
+  record && record.supprime !== true && typeof record[MARK] === 'string' ? (record[MARK] as string) : null;
 
 /** Marks of a conflict's sides; a side without a record's mark stands for a deletion. */
 function heldSides(device: string, conflict: SyncConflict): HeldConflict {
@@ -250,9 +250,9 @@ export class World {
   async ownerChoose(choice: 'local' | 'distant' | 'postpone'): Promise<string> {
     const conflict = this.owner?.conflicts.list[0];
     if (!this.owner || !conflict) return 'no conflict';
-    await this.owner.choose(choice);
-    if (choice !== 'postpone') this.choices.push({ ...heldSides('maitre', conflict), choice, before: this.edits.length });
-    return `${choice} on ${conflict.id}`;
+    const chosen = await this.owner.choose(choice, OWNER);
+    if (chosen && choice !== 'postpone') this.choices.push({ ...heldSides('maitre', conflict), choice, before: this.edits.length });
+    return `${choice} on ${conflict.id}${chosen || choice === 'postpone' ? '' : ' (not stored)'}`;
   }
 
   /**
@@ -266,31 +266,37 @@ export class World {
       const last = phone.page.signedIn;
       for (const author of [...phone.authors, last]) {
         if (!author) continue;
-        if (phone.page.signedIn !== author) {
-          const index = this.team.credentials.findIndex((c) => c.identifiant === author);
-          await this.switchAccount(this.phones.indexOf(phone), index);
-        }
+        if (phone.page.signedIn !== author) await this.switchAccount(this.phones.indexOf(phone), this.accountIndex(author));
         for (let i = 0; i < 3; i++) await phone.page.periodic();
         await this.ownerExchange();
       }
     }
     await this.syncRounds();
-    // People come back to the conflicts they were shown, and decide: keep mine and take
-    // theirs in turn, so that both choices are checked against what they promise.
-    for (let pass = 0; pass < 5 && this.waitingConflicts() > 0; pass++) {
-      let turn = 0;
-      while (this.owner!.conflicts.list.length > 0) await this.ownerChoose(turn++ % 2 ? 'distant' : 'local');
+    // People come back to the conflicts they were shown, each on the device where it was
+    // raised and under their own account, and decide: keep mine and take theirs in turn,
+    // so that both choices are checked against what they promise.
+    let turn = 0;
+    for (let pass = 0; pass < 3; pass++) {
+      for (let n = 0; n < 20 && this.owner!.conflicts.list.length > 0; n++) {
+        await this.ownerChoose(turn++ % 2 ? 'distant' : 'local');
+      }
       for (const [p, phone] of this.phones.entries()) {
-        while (phone.page.signedIn && phone.page.conflicts.list.length > 0) {
-          await this.phoneChoose(p, turn++ % 2 ? 'distant' : 'local');
+        const last = phone.page.signedIn;
+        for (const author of [...phone.authors, last]) {
+          if (!author) continue;
+          if (phone.page.signedIn !== author) await this.switchAccount(p, this.accountIndex(author));
+          for (let n = 0; n < 20 && phone.page.conflicts.list.length > 0; n++) {
+            await this.phoneChoose(p, turn++ % 2 ? 'distant' : 'local');
+          }
+          await phone.page.periodic();
         }
       }
       await this.syncRounds();
     }
   }
 
-  private waitingConflicts(): number {
-    return this.owner!.conflicts.list.length + this.phones.reduce((n, p) => n + p.page.conflicts.list.length, 0);
+  private accountIndex(identifiant: string): number {
+    return this.team.credentials.findIndex((c) => c.identifiant === identifiant);
   }
 
   private async syncRounds(): Promise<void> {
