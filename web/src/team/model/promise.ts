@@ -97,11 +97,12 @@ function discardedByChoice(
       for (const e of edits) if (e.kind === 'delete' && e.record === c.record) out.add(e.mark);
       continue;
     }
-    out.add(lost);
+    // What the version let go was built on goes with it, unless the kept version is built on it too.
+    const kept = lineage(c.choice === 'local' ? c.local : c.distant);
+    for (const mark of lineage(lost)) if (!kept.has(mark)) out.add(mark);
     if (c.choice === 'distant') {
       // Taking theirs lets go of every edit that device had made on the record, except
       // those the version taken is built on.
-      const kept = lineage(c.distant);
       for (const e of edits.slice(0, c.before)) {
         if (e.record === c.record && e.device === c.device && !kept.has(e.mark)) out.add(e.mark);
       }
