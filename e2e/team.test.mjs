@@ -528,4 +528,144 @@ describe('team of an owner and phones over the local Wi-Fi', () => {
     assert.equal(await page.getByTestId('erreur-rejoindre').textContent(), 'Session révoquée par le Propriétaire.');
     await page.screenshot({ path: path.join(artifacts, 'team-join-revoked-phone.png') });
   });
+
+  test('the owner revokes an account: its phone leaves, and no sign-in lets it back', async () => {
+    const { port, invitations } = await team([JEAN]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await h.click('btn-toggle-compte-jean');
+    await ownerMessage(app.browser, h, 'Accès de jean révoqué immédiatement.');
+    assert.match(await h.text('compte-jean'), /Révoqué/);
+    await page.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 15000 });
+    assert.equal(await page.getByTestId('erreur-rejoindre').textContent(), 'Session révoquée par le Propriétaire.');
+    await page.getByTestId('onglet-connexion-directe').click();
+    await page.getByTestId('wifi-login-identifiant').fill(JEAN.id);
+    await page.getByTestId('wifi-login-mdp').fill(JEAN.newPassword);
+    await page.getByTestId('wifi-login-pin').fill(JEAN.newPin);
+    await page.getByTestId('btn-connexion-collaborateur-wifi').click();
+    await page.getByTestId('erreur-rejoindre').filter({ hasText: 'Ce compte a été révoqué par le Propriétaire.' }).waitFor({ timeout: 15000 });
+    assert.equal(await page.getByTestId('banniere-wifi-secondaire').count(), 0);
+  });
+
+  test("an operator is offered no deletion, and the server refuses one sent under the operator's session", async () => {
+    const { port, invitations } = await team([JEAN], [KONE]);
+    const page = await signedInPhone(port, JEAN, invitations.jean);
+    await phoneListShows(page, KONE.code_soin);
+    await page.locator('[data-testid="liste-module1"] tbody tr', { hasText: KONE.code_soin }).getByTestId('btn-actions-ligne-module1').click();
+    const actions = page.getByTestId('menu-actions-ligne-module1');
+    await actions.getByTestId('modifier-ligne-module1').waitFor();
+    assert.equal(await actions.getByText('Supprimer').count(), 0);
+    await page.getByTestId('btn-fermer-actions-ligne').click();
+    const answer = await page.evaluate(async (id) => {
+      const response = await fetch('/api/wifi/mutate', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('kuvela-wifi-secondary-token')}` },
+        body: JSON.stringify({ op_uuid: 'op-suppression-operateur', type: 'delete', table: 'consultations_soins', id }),
+      });
+      return { status: response.status, body: await response.json() };
+    }, KONE.id);
+    assert.deepEqual(answer, { status: 403, body: { ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' } });
+    // Two exchanges later the record is still the owner's and still on the phone.
+    await app.browser.pause(4500);
+    assert.equal((await savedOnOwner(h, KONE.patient_nom)).length, 1);
+    await phoneListShows(page, KONE.code_soin);
+  });
+
+  test('the owner checks a code by hand; that code, used, and a code past its 15 minutes are refused to a phone', async () => {
+    const { port, invitations } = await team([JEAN, PAUL]);
+    await h.type('input-rejoindre-code', invitations.jean.code);
+    await h.click('btn-valider-code');
+    await ownerMessage(
+      app.browser,
+      h,
+      `Invitation ${invitations.jean.code} vérifiée et validée pour ${JEAN.name} (jean). Ce collaborateur peut se connecter.`,
+    );
+    // Checked again by hand, it is already used.
+    await h.type('input-rejoindre-code', invitations.jean.code);
+    await h.click('btn-valider-code');
+    await ownerMessage(app.browser, h, 'Cette invitation a déjà été utilisée.');
+
+    // Paul's invitation ends now: its expiry moves into the past in the owner's store, and
+    // the owner's next change carries the list to the server.
+    await app.browser.executeAsync((code, done) => {
+      const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('meta', 'readwrite');
+        const store = tx.objectStore('meta');
+        store.get('invitations_equipe').onsuccess = (event) => {
+          const row = event.target.result;
+          const past = Date.now() - 60000;
+          row.valeur = row.valeur.map((i) => (i.code === code ? { ...i, expire_le: new Date(past).toISOString(), expire_le_ms: past } : i));
+          store.put(row);
+        };
+        tx.oncomplete = () => done(true);
+      };
+    }, invitations.paul.code);
+    await h.click('btn-toggle-compte-jean');
+    await ownerMessage(app.browser, h, 'Accès de jean révoqué immédiatement.');
+
+    const phone = await newPhone();
+    for (const [code, refusal] of [
+      [invitations.jean.code, 'Cette invitation a déjà été utilisée.'],
+      [invitations.paul.code, 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.'],
+    ]) {
+      const page = await phone.open(port, `/rejoindre-equipe?invite=${code}`);
+      await page.getByTestId('btn-verifier-invitation-wifi').click();
+      await page.getByTestId('erreur-rejoindre').filter({ hasText: refusal }).waitFor({ timeout: 15000 });
+      assert.equal(await page.getByTestId('bloc-personnalisation-premier-acces').count(), 0);
+    }
+  });
+
+  test("the owner's window ends with a phone's change not yet pulled: the change is applied once after the restart", async () => {
+    const second = await startApp({ width: 1280, height: 900, keepHome: true });
+    const shared = { app, h };
+    app = second;
+    h = ownerHelpers(second.browser);
+    try {
+      await h.waitFor('champ-identifiant');
+      const { port, invitations } = await team([JEAN]);
+      const page = await signedInPhone(port, JEAN, invitations.jean);
+      // The owner's page is held busy from half a second on (the driver's answer must leave
+      // first), so no exchange pulls the change before the window ends.
+      await second.browser.execute(() => setTimeout(() => {
+        for (const end = Date.now() + 20000; Date.now() < end; );
+      }, 500));
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const accepted = await page.evaluate(async () => {
+        const response = await fetch('/api/wifi/mutate', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('kuvela-wifi-secondary-token')}` },
+          body: JSON.stringify({
+            op_uuid: 'op-avant-fermeture',
+            type: 'upsert',
+            table: 'consultations_soins',
+            record: { id: 'avant-fermeture', patient_nom: 'Avant la fermeture', statut: 'Traité' },
+          }),
+        });
+        return response.status;
+      });
+      assert.equal(accepted, 200);
+      const application = execFileSync('ps', ['-o', 'pid=', '--ppid', String(second.driverPid)]).toString().trim().split(/\s+/).filter(Boolean);
+      assert.equal(application.length, 1, 'the application runs as the one child of its driver');
+      process.kill(Number(application[0]), 'SIGKILL');
+      await second.stop();
+
+      app = await startApp({ width: 1280, height: 900, home: second.home });
+      h = ownerHelpers(app.browser);
+      await h.type('login-pin', OWNER_PIN);
+      await h.click('bouton-deverrouiller');
+      await h.click('nav-equipe');
+      await h.waitFor('ecran-equipe');
+      await toggleServer();
+      await ownerMessage(app.browser, h, 'Partage Wi-Fi local actif sur ');
+      await app.browser.waitUntil(async () => (await savedOnOwner(h, 'Avant la fermeture')).length === 1, {
+        timeout: 15000,
+        timeoutMsg: 'the change accepted before the window ended never reached the owner',
+      });
+      const entries = (await h.store('journal')).filter((e) => e.cible === `${SOINS}:avant-fermeture`);
+      assert.deepEqual(entries.map((e) => `${e.utilisateur} ${e.action}`), ['jean CREATION']);
+    } finally {
+      await app.stop();
+      ({ app, h } = shared);
+    }
+  });
 });

@@ -9,6 +9,9 @@
 //   peek                         the same, the changes staying queued until acknowledged
 //   ack OP_UUID...               {"ok":true,"restantes":N} (drops those queued changes)
 //   revoke TOKEN                 null (TOKEN as the status shows it)
+//   invoke COMMAND ARGS_FILE     {"valeur":<answer>} of any Wi-Fi command as the
+//                                page's bridge receives it, its arguments the
+//                                JSON object in ARGS_FILE
 // A failure prints {"erreur":"<text>"}. End of input ends the program. A new
 // process started on the same data folder takes the state file back (sessions,
 // pending and applied changes, revision) at its first start.
@@ -72,6 +75,15 @@ std::string run(const kuvela::host::CommandTable& table, const std::vector<std::
   }
   if (verb == "revoke" && words.size() == 2) {
     return outcomeLine(table.invoke("revoquer_session_wifi", {{"token", words[1]}}));
+  }
+  if (verb == "invoke" && words.size() == 3) {
+    auto text = fileText(words[2]);
+    if (!text) return errorLine("Fichier illisible : " + words[2]);
+    auto args = json::parse(*text, nullptr, false);
+    if (!args.is_object()) return errorLine("Arguments invalides : " + words[2]);
+    auto outcome = table.invoke(words[1], args);
+    if (!outcome.ok) return errorLine(outcome.error);
+    return json{{"valeur", outcome.value}}.dump();
   }
   return errorLine("Commande inconnue : " + verb);
 }
