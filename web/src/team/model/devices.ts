@@ -29,13 +29,6 @@ interface OwnerConflictStore {
 }
 const ownerConflictModules = import.meta.glob<OwnerConflictStore>('../ownerConflicts.ts');
 
-/** The queue as the shell postpones it: put aside where it can be, emptied otherwise. */
-function postpone(queue: { clear(): void }): void {
-  const aside = (queue as { postpone?: () => void }).postpone;
-  if (aside) aside.call(queue);
-  else queue.clear();
-}
-
 /** A page load: every module evaluated anew, as a browser does after a reload. */
 async function loadPage(env: PageEnvironment): Promise<Modules> {
   vi.resetModules();
@@ -156,14 +149,14 @@ export class OwnerPage {
   /** The conflict dialog's choices as the shell wires them on the owner's computer. */
   async choose(choice: 'local' | 'distant' | 'postpone', user: string): Promise<boolean> {
     if (choice === 'postpone') {
-      postpone(this.conflicts);
+      this.conflicts.postpone();
       return false;
     }
     const conflict = this.conflicts.list[0];
     const held = this.held;
     if (!conflict || !held) return false;
     if (!(await this.run(() => held.resolveOwnerConflict(conflict, choice, user)))) return false;
-    this.conflicts.shift();
+    this.conflicts.remove(conflict);
     return true;
   }
 }
@@ -264,13 +257,13 @@ export class PhonePage {
   /** The conflict dialog's choices as the shell wires them on a collaborator's device. */
   async choose(choice: 'local' | 'distant' | 'postpone'): Promise<SyncConflict | undefined> {
     if (choice === 'postpone') {
-      postpone(this.conflicts);
+      this.conflicts.postpone();
       return undefined;
     }
     const conflict = this.conflicts.list[0];
     if (!conflict) return undefined;
     await this.run(() => this.client.resolveConflict(conflict, choice));
-    this.conflicts.shift();
+    this.conflicts.remove(conflict);
     return conflict;
   }
 }
