@@ -52,11 +52,20 @@ TEST_F(TrustTest, TheStoredRecordSaysWhetherItIsASampleOrAPracticeRecord) {
            {"c1", true, false}, {"nouveau", true, false}, {"s1", false, true}, {"s1", true, true}}) {
     SCOPED_TRACE(c.id + (c.sent ? " sent as a sample" : " sent as real"));
     Json record = {{"id", c.id}, {"patient", "Modifié"}, {"est_exemple", c.sent}, {"est_formation", c.sent}};
+    // Edited from the version the server holds (none for a new record).
+    std::uint64_t base = 0;
+    {
+      std::lock_guard lock(runtime.mutex);
+      for (const auto& stored : runtime.state.tables["consultations"]) {
+        if (stored["id"] == c.id) base = stored["version_enregistrement"];
+      }
+    }
     auto reply = post(port, "/api/wifi/mutate",
                       {{"op_uuid", "op-" + std::to_string(++n)},
                        {"type", "upsert"},
                        {"table", "consultations"},
-                       {"record", record}},
+                       {"record", record},
+                       {"base_version", base}},
                       token);
     ASSERT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(reply.json()["record"]["est_exemple"], c.stored);
