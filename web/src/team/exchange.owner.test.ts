@@ -12,7 +12,8 @@ function host(pull: object) {
   const state = { refusing: false, pushed: 0 };
   (globalThis as Record<string, unknown>).__KUVELA_INTERNALS__ = {
     invoke: async (command: string) => {
-      if (command === 'tirer_mutations_wifi') return JSON.stringify(pull);
+      if (command === 'lire_mutations_wifi') return JSON.stringify(pull);
+      if (command === 'acquitter_mutations_wifi') return JSON.stringify({ ok: true, restantes: 0 });
       if (state.refusing) throw new Error('Snapshot JSON invalide : fin inattendue');
       state.pushed++;
       return JSON.stringify({ ok: true, revision: 3 });
