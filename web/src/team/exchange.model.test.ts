@@ -100,6 +100,11 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.phoneSave(0, 0, 'create');
     await w.killAfterPull();
   }],
+  ["a conflict met while the owner's push is refused is still shown to the owner", async (w) => {
+    w.refuseNextPush();
+    await w.phoneSave(0, 2, 'edit');
+    await w.ownerSave(2, 'edit');
+  }],
   ["a phone's save from an older version does not overwrite the owner's newer edit", async (w) => {
     await w.ownerSave(0, 'edit');
     await w.phoneSave(0, 0, 'edit');

@@ -38,8 +38,10 @@ export function useOwnerTeam(s: OwnerTeamState): { team: TeamBindings; dataChang
 
   const exchangeNow = useCallback(async () => {
     const outcome = await teamExchange({ profile, invitations });
+    // Conflicts are stored as soon as the pull is handled, whatever became of the rest of
+    // the exchange (a refused push included): the store says what waits for the owner.
+    conflicts.add(await readOwnerConflicts().catch(() => []));
     if (!outcome) return;
-    conflicts.add(outcome.conflicts);
     if (outcome.accountsChanged) await reloadAccounts();
     if (outcome.invitations) setInvitations(outcome.invitations);
     if (outcome.applied > 0) {

@@ -109,11 +109,11 @@ export class OwnerPage {
     });
   }
 
-  /** One exchange as the shell runs it every 2 seconds. */
+  /** One exchange as the shell runs it every 2 seconds, then the stored conflicts shown. */
   exchange(): Promise<unknown> {
     return this.run(async (m) => {
-      const outcome = (await m.exchange.teamExchange(this.fallbacks(m))) as { conflicts?: SyncConflict[] } | null;
-      if (outcome?.conflicts) this.conflicts.add(outcome.conflicts);
+      const outcome = await m.exchange.teamExchange(this.fallbacks(m));
+      if (this.held) this.conflicts.add(await this.held.readOwnerConflicts());
       return outcome;
     });
   }

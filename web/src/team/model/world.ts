@@ -165,6 +165,8 @@ export class World {
     if (!author || !shown) return 'not signed in';
     const record = shown.length ? shown[pick % shown.length] : undefined;
     if (kind !== 'create' && !record) return 'nothing to edit';
+    // The screens offer no deletion to an operator (the server refuses one sent anyway).
+    if (kind === 'delete' && this.roleOf(author) === 'operateur') return 'no deletion offered';
     if (!phone.authors.includes(author)) phone.authors.push(author);
     const outcome = await this.saved(phone.env.name, author, kind, record, (mark) =>
       kind === 'delete' ? phone.page.remove(String(record!.id)) : phone.page.save(kind === 'edit' ? record : undefined, mark),
@@ -293,6 +295,10 @@ export class World {
       }
       await this.syncRounds();
     }
+  }
+
+  private roleOf(identifiant: string): unknown {
+    return this.team.accounts.find((a) => a.identifiant === identifiant)?.role;
   }
 
   private accountIndex(identifiant: string): number {
