@@ -14,8 +14,6 @@ export function probeScriptPolicy(done) {
     }
   };
   const pageInlineScripts = document.querySelectorAll('script:not([src])').length;
-  const evalRefused = refused(() => window.eval(`window.${mark}('eval')`));
-  const functionRefused = refused(() => new Function(`window.${mark}('function')`)());
   const inline = document.createElement('script');
   inline.textContent = `window.${mark}('inline')`;
   document.head.append(inline);
@@ -26,7 +24,7 @@ export function probeScriptPolicy(done) {
   attribute.setAttribute('onerror', `window.${mark}('attribute')`);
   attribute.src = 'data:,not-an-image';
   document.body.append(attribute);
-  const finish = () => {
+  const finish = (evalRefused, functionRefused) => {
     inline.remove();
     data.remove();
     attribute.remove();
@@ -35,7 +33,15 @@ export function probeScriptPolicy(done) {
     if (done) done(answer);
     return answer;
   };
-  return new Promise((resolve) => setTimeout(() => resolve(finish()), 500));
+  // eval is tried once the driver's own call has returned: a driver may
+  // allow it while its call runs (Chromium's DevTools protocol does).
+  return new Promise((resolve) =>
+    setTimeout(() => {
+      const evalRefused = refused(() => window.eval(`window.${mark}('eval')`));
+      const functionRefused = refused(() => new Function(`window.${mark}('function')`)());
+      setTimeout(() => resolve(finish(evalRefused, functionRefused)), 500);
+    }, 0),
+  );
 }
 
 export const SCRIPT_POLICY_HOLDS = { pageInlineScripts: 0, ran: [], evalRefused: true, functionRefused: true };
