@@ -131,14 +131,25 @@ def _request(port, raw):
     return (time.perf_counter() - started) * 1000, answer
 
 
+def _stored_version(answer):
+    body = answer.split(b"\r\n\r\n", 1)[1]
+    return json.loads(body)["record"]["version_enregistrement"]
+
+
 def good_client(port, token, index, seconds, latencies, failures):
     auth = f"Authorization: Bearer {token}\r\n"
     end = time.monotonic() + seconds
     n = 0
+    # A well-behaved device edits from the version the server gave it.
+    versions = {}
     while time.monotonic() < end:
         n += 1
-        body = json.dumps({"op_uuid": f"soak-{index}-{n}", "type": "upsert", "table": "pharmacie",
-                           "record": {"id": f"p-{index}-{n % 50}", "produit": "Paracétamol"}}).encode()
+        record_id = f"p-{index}-{n % 50}"
+        change = {"op_uuid": f"soak-{index}-{n}", "type": "upsert", "table": "pharmacie",
+                  "record": {"id": record_id, "produit": "Paracétamol"}}
+        if record_id in versions:
+            change["base_version"] = versions[record_id]
+        body = json.dumps(change).encode()
         requests = [
             b"GET /api/wifi/info HTTP/1.1\r\n\r\n",
             f"GET /api/wifi/snapshot HTTP/1.1\r\n{auth}\r\n".encode(),
@@ -150,6 +161,8 @@ def good_client(port, token, index, seconds, latencies, failures):
             elapsed, answer = _request(port, requests[n % len(requests)])
             if answer.startswith(b"HTTP/1.1 200 "):
                 latencies.append((route, elapsed))
+                if route == "mutate":
+                    versions[record_id] = _stored_version(answer)
             else:
                 failures.append(answer[:40])
         except OSError as error:
