@@ -61,11 +61,15 @@ Json* findRecord(Json& list, const std::string& id) {
   return nullptr;
 }
 
+std::uint64_t storedVersion(const Json& record) {
+  return nonNegativeInteger(record, "version_enregistrement").value_or(1);
+}
+
 // What the change replaced on the server, for the owner's page to compare
 // with what it holds: the version (0 when there was no record) and the
 // operation that wrote it.
 void noteBase(Json& queued, const Json* stored) {
-  queued["base_version"] = stored ? nonNegativeInteger(*stored, "version_enregistrement").value_or(1) : 0;
+  queued["base_version"] = stored ? storedVersion(*stored) : 0;
   if (stored && hasText(*stored, "op_uuid")) queued["base_op_uuid"] = textField(*stored, "op_uuid");
 }
 
@@ -94,19 +98,22 @@ Response alreadyRecorded(const WifiState& state) {
 Response recordDeletion(WifiState& state, const Json& body, const Change& change) {
   std::string id = textField(body, "id");
   if (id.empty()) return refusal(400, messages::text(messages::kDeletionIdMissing));
+  auto base = nonNegativeInteger(body, "base_version");
+  if (base && *base > limits::kMaxVersion) return refusal(400, messages::text(messages::kVersionOutOfRange));
+  Json& list = state.tables[change.table];
+  Json* stored = list.is_array() ? findRecord(list, id) : nullptr;
+  // A device that names the version it saw deletes that version only: a newer one was
+  // written elsewhere since it looked, and deleting it would lose that edit unseen.
+  if (stored != nullptr && base && !isTrue(body, "force") && *base < storedVersion(*stored))
+    return conflictWith(state, *stored);
   Json queued = {{"op_uuid", change.opUuid},
                  {"type", "delete"},
                  {"table", change.table},
                  {"id", id},
                  {"utilisateur", change.author},
                  {"deleted_at", change.now}};
-  Json& list = state.tables[change.table];
-  if (list.is_array()) {
-    noteBase(queued, findRecord(list, id));
-    removeById(list, id);
-  } else {
-    noteBase(queued, nullptr);
-  }
+  noteBase(queued, stored);
+  if (stored != nullptr) removeById(list, id);
   removeTombstones(state.tombstones, change.table, id);
   state.tombstones.push_back(
       Json{{"table", change.table}, {"id", id}, {"deleted_at", change.now}, {"deleted_by", change.author}});
@@ -136,7 +143,7 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   if (!force) {
     // Without a base the device never saw the stored record (a creation sent
     // again long after): like an edit of an older version, it is a conflict.
-    if (stored != nullptr && (!base || *base < nonNegativeInteger(*stored, "version_enregistrement").value_or(1)))
+    if (stored != nullptr && (!base || *base < storedVersion(*stored)))
       return conflictWith(state, *stored);
     if (stored == nullptr) {
       if (const Json* tombstone = findTombstone(state.tombstones, change.table, id))
@@ -146,7 +153,7 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   Json queued = {{"op_uuid", change.opUuid}, {"type", "upsert"}, {"table", change.table}};
   noteBase(queued, stored);
   if (stored != nullptr) {
-    std::uint64_t current = nonNegativeInteger(*stored, "version_enregistrement").value_or(1);
+    std::uint64_t current = storedVersion(*stored);
     std::uint64_t from = std::max(current, base.value_or(0));
     if (from >= limits::kMaxVersion) return refusal(400, messages::text(messages::kVersionOutOfRange));
     version = from + 1;

@@ -16,8 +16,12 @@ Json upsertBody(const std::string& op, const Json& record, std::optional<int> ba
   return body;
 }
 
-Json deleteBody(const std::string& op, const std::string& id) {
-  return {{"op_uuid", op}, {"type", "delete"}, {"table", "consultations"}, {"id", id}};
+Json deleteBody(const std::string& op, const std::string& id, std::optional<int> base = std::nullopt,
+               bool force = false) {
+  Json body = {{"op_uuid", op}, {"type", "delete"}, {"table", "consultations"}, {"id", id}};
+  if (base) body["base_version"] = *base;
+  if (force) body["force"] = true;
+  return body;
 }
 
 std::vector<std::string> opsOf(const Json& pulled) {
@@ -92,6 +96,25 @@ TEST_F(ExchangeTest, VersionRules) {
   auto created = upsert(awa, "op-4", consultation("c2", "new"), 12);
   EXPECT_EQ(created.json()["record"]["version_enregistrement"], 1);
   EXPECT_EQ(created.json()["record"]["cree_le"], isoTime(kStartMs));
+}
+
+// A phone that saw version 2 deletes version 2 only; an older page naming no version
+// deletes whatever is stored.
+TEST_F(ExchangeTest, ADeletionFromAnOlderVersionIsAConflict) {
+  Json stored = serverTable("consultations")[0];
+  auto refused = mutate(deleteBody("op-old", "c1", 2));
+  ASSERT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(refused.json()["current"], stored);
+  EXPECT_EQ(serverTable("consultations").size(), 1u);
+  EXPECT_TRUE(pullMutations(runtime)["mutations"].empty());
+
+  ASSERT_EQ(mutate(deleteBody("op-seen", "c1", 3)).status, 200);
+  EXPECT_TRUE(serverTable("consultations").empty());
+}
+
+TEST_F(ExchangeTest, AChosenDeletionOverANewerVersionIsForced) {
+  ASSERT_EQ(mutate(deleteBody("op-chosen", "c1", 1, true)).status, 200);
+  EXPECT_TRUE(serverTable("consultations").empty());
 }
 
 TEST_F(ExchangeTest, ResentChangeIsAcknowledgedOnce) {

@@ -113,6 +113,11 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.ownerSave(0, 'edit');
     await w.phoneSave(0, 0, 'delete');
   }],
+  ["a phone's deletion after the owner's edit and a restart is a conflict, not a loss", async (w) => {
+    await w.ownerSave(0, 'edit');
+    await w.killAfterPull();
+    await w.phoneSave(0, 0, 'delete');
+  }],
   ["the owner's deletion is not undone by an edit it never saw", async (w) => {
     await w.phoneSave(0, 0, 'edit');
     await w.ownerSave(0, 'delete');

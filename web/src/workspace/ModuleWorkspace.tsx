@@ -18,7 +18,7 @@ import {
 import { focusScreenHeading } from '../ui';
 import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
 import { defaultStorage, useFormController } from './formController';
-import { duplicateReference, referenceValue, type FormValues } from './formLogic';
+import { baseVersionOf, duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
 import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds } from './listing';
 import { ListView } from './ListView';
@@ -116,6 +116,10 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const deletion = useRecordDeletion({
     target,
     canDelete,
+    seenVersion: (id) => {
+      const shown = records.find((record) => record.id === id);
+      return shown ? baseVersionOf(shown) : undefined;
+    },
     showMessage: setMessage,
     onDeleted: (deleted) => {
       setSelection((s) => withoutIds(s, deleted));

@@ -11,6 +11,8 @@ const NO_DELETE_RIGHT = "Votre rôle ne permet pas la suppression d'enregistreme
 interface DeletionOptions {
   target: WriteTarget;
   canDelete: boolean;
+  /** The version of a record as this device shows it. */
+  seenVersion(id: string): number | undefined;
   showMessage(text: string): void;
   /** Called with the ids actually deleted, before the message is shown. */
   onDeleted(ids: readonly string[]): void;
@@ -19,7 +21,7 @@ interface DeletionOptions {
 }
 
 /** A deletion asked for, confirmed in a dialog, then carried out through the write path. */
-export function useRecordDeletion({ target, canDelete, showMessage, onDeleted, onSettled }: DeletionOptions) {
+export function useRecordDeletion({ target, canDelete, seenVersion, showMessage, onDeleted, onSettled }: DeletionOptions) {
   const [request, setRequest] = useState<DeleteRequest | null>(null);
   const [deleting, setDeleting] = useState(false);
 
@@ -34,7 +36,7 @@ export function useRecordDeletion({ target, canDelete, showMessage, onDeleted, o
   const confirm = async () => {
     if (!request) return;
     setDeleting(true);
-    const outcome = await removeRecords(target, request.ids);
+    const outcome = await removeRecords(target, request.ids, seenVersion);
     setDeleting(false);
     setRequest(null);
     if (outcome.deleted.length > 0) onDeleted(outcome.deleted);

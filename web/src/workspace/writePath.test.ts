@@ -149,8 +149,14 @@ describe('deleting', () => {
 
   it('sends one remote deletion per id and stops at the first refusal', async () => {
     const { requests, remote } = remoteAnswering({ ok: true }, { ok: true, horsLigne: true }, { ok: false }, { ok: true });
-    const outcome = await removeRecords(collaborator(remote), ['a', 'b', 'c', 'd']);
-    expect(requests).toEqual(['a', 'b', 'c'].map((id) => ({ type: 'delete', table, id })));
+    const seen = new Map([['a', 4], ['c', 1]]);
+    const outcome = await removeRecords(collaborator(remote), ['a', 'b', 'c', 'd'], (id) => seen.get(id));
+    // Each deletion names the version this device showed, so that a newer edit elsewhere is a conflict.
+    expect(requests).toEqual([
+      { type: 'delete', table, id: 'a', base_version: 4 },
+      { type: 'delete', table, id: 'b', base_version: undefined },
+      { type: 'delete', table, id: 'c', base_version: 1 },
+    ]);
     expect(outcome).toEqual({ ok: false, deleted: ['a', 'b'], message: DELETE_REFUSED });
   });
 });

@@ -95,8 +95,16 @@ export async function saveRecord(
   return { ok: false, message: answer.message || WRITE_REFUSED_MESSAGE };
 }
 
-/** Deletes every id: one local operation, or one remote change per id until one is refused. */
-export async function removeRecords(target: WriteTarget, ids: readonly string[]): Promise<DeleteOutcome> {
+/**
+ * Deletes every id: one local operation, or one remote change per id until one is refused.
+ * A remote deletion names the version this device saw, so that a newer edit made elsewhere
+ * comes back as a conflict rather than being deleted unseen.
+ */
+export async function removeRecords(
+  target: WriteTarget,
+  ids: readonly string[],
+  seenVersion: (id: string) => number | undefined = () => undefined,
+): Promise<DeleteOutcome> {
   if (!usesRemote(target)) {
     try {
       await target.store.deleteRecords(target.table, ids, target.user);
@@ -107,7 +115,7 @@ export async function removeRecords(target: WriteTarget, ids: readonly string[])
   }
   const deleted: string[] = [];
   for (const id of ids) {
-    const answer = await askRemote(target.remote, { type: 'delete', table: target.table, id });
+    const answer = await askRemote(target.remote, { type: 'delete', table: target.table, id, base_version: seenVersion(id) });
     if (!answer.ok && !answer.horsLigne) {
       return { ok: false, deleted, message: answer.message || DELETE_REFUSED_MESSAGE };
     }

@@ -5,7 +5,7 @@ import { acceptedVersion, enqueue, nextBatch, recordIdOf, settle, withoutRecord 
 import type { StoredConflict } from './storage';
 
 // One phone shared by two people, two records, and another device that also writes them.
-// Random schedules of saves, sends (each answered as a server with versions answers it),
+// Random schedules of saves and deletions, sends (each answered as a server with versions answers it),
 // the other device's writes and conflict choices. Whatever the schedule, a change the
 // server accepts was based on the version the server held (nobody's edit is overwritten
 // unseen), each record's changes reach the server in the order they were saved, and every
@@ -15,13 +15,13 @@ const AUTHORS = ['awa', 'jean'] as const;
 const RECORDS = ['r1', 'r2'] as const;
 
 type Step =
-  | { kind: 'save'; author: number; record: number }
+  | { kind: 'save'; author: number; record: number; remove: boolean }
   | { kind: 'send'; author: number; refuse: boolean }
   | { kind: 'elsewhere'; record: number }
   | { kind: 'choose'; author: number; keepMine: boolean };
 
 const step: fc.Arbitrary<Step> = fc.oneof(
-  fc.record({ kind: fc.constant('save' as const), author: fc.nat(1), record: fc.nat(1) }),
+  fc.record({ kind: fc.constant('save' as const), author: fc.nat(1), record: fc.nat(1), remove: fc.boolean() }),
   fc.record({ kind: fc.constant('send' as const), author: fc.nat(1), refuse: fc.boolean() }),
   fc.record({ kind: fc.constant('elsewhere' as const), record: fc.nat(1) }),
   fc.record({ kind: fc.constant('choose' as const), author: fc.nat(1), keepMine: fc.boolean() }),
@@ -41,20 +41,17 @@ function run(steps: readonly Step[]) {
       const author = AUTHORS[s.author]!;
       const id = RECORDS[s.record]!;
       // The screen shows the person's last queued edit of the record, else the server's record.
+      // A record the person deleted is no longer shown.
       const last = queue.filter((c) => c.auteur === author && recordIdOf(c) === id).at(-1);
+      if (last?.type === 'delete') continue;
       const base = last ? Number(last.record!.version_enregistrement) : server.get(id)!;
       const op = `op-${n++}`;
       saved.push(op);
       recordOf.set(op, id);
-      queue = enqueue(queue, conflicts, {
-        op_uuid: op,
-        type: 'upsert',
-        table: 't',
-        record: { id, version_enregistrement: base + 1 },
-        base_version: base,
-        cree_le: '',
-        auteur: author,
-      });
+      const change = s.remove
+        ? { type: 'delete' as const, id }
+        : { type: 'upsert' as const, record: { id, version_enregistrement: base + 1 } };
+      queue = enqueue(queue, conflicts, { op_uuid: op, table: 't', ...change, base_version: base, cree_le: '', auteur: author });
     } else if (s.kind === 'send') {
       const author = AUTHORS[s.author]!;
       const batch = nextBatch(queue, conflicts, author, new Set());
@@ -68,7 +65,8 @@ function run(steps: readonly Step[]) {
           queue = settle(queue, change, change.base_version);
           dropped.add(change.op_uuid);
         } else if (!change.force && change.base_version! < current) {
-          conflicts = [...conflicts, { id, table: 't', local: change.record!, distant: { id, version_enregistrement: current }, source: 'wifi', auteur: author }];
+          const local = change.record ?? { id };
+          conflicts = [...conflicts, { id, table: 't', local, distant: { id, version_enregistrement: current }, source: 'wifi', auteur: author, suppression: change.type === 'delete' }];
           queue = queue.filter((c) => c.op_uuid !== change.op_uuid);
           dropped.add(change.op_uuid);
         } else {
@@ -92,7 +90,9 @@ function run(steps: readonly Step[]) {
       queue = withoutRecord(queue, 't', conflict.id, author);
       conflicts = conflicts.filter((c) => c !== conflict);
       if (s.keepMine) {
-        queue = [...queue, { op_uuid: `op-${n++}`, type: 'upsert', table: 't', record: held.at(-1)?.record ?? conflict.local, base_version: Number(conflict.distant.version_enregistrement), cree_le: '', auteur: author, force: true }];
+        const mine = held.at(-1) ?? { type: conflict.suppression ? ('delete' as const) : ('upsert' as const), record: conflict.local };
+        const forced = mine.type === 'delete' ? { type: 'delete' as const, id: conflict.id } : { type: 'upsert' as const, record: mine.record };
+        queue = [...queue, { op_uuid: `op-${n++}`, table: 't', ...forced, base_version: Number(conflict.distant.version_enregistrement), cree_le: '', auteur: author, force: true }];
       }
     }
   }
@@ -107,6 +107,15 @@ function run(steps: readonly Step[]) {
 }
 
 describe('queue rules over random schedules', () => {
+  it('a deletion queued behind a refused edit starts from the version the edit started from', () => {
+    run([
+      { kind: 'save', author: 0, record: 0, remove: false },
+      { kind: 'save', author: 0, record: 0, remove: true },
+      { kind: 'send', author: 0, refuse: true },
+      { kind: 'send', author: 0, refuse: false },
+    ]);
+  });
+
   it('no accepted change rests on a version the server did not give, and none is lost', () => {
     fc.assert(
       fc.property(fc.array(step, { maxLength: 40 }), (steps) => run(steps)),

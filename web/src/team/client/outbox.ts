@@ -93,7 +93,6 @@ export function settle(queue: readonly QueuedChange[], change: QueuedChange, nex
   return rest.map((c) => {
     if (c !== next) return c;
     const { suite: _suite, ...ready } = c;
-    if (c.type !== 'upsert') return ready;
     return nextBase === undefined ? ready : { ...ready, base_version: nextBase };
   });
 }

@@ -250,8 +250,10 @@ export class PhonePage {
     });
   }
 
-  remove(id: string): Promise<SaveAnswer> {
-    return this.run((() => this.m.writePath.removeRecords(this.target() as never, [id])) as () => Promise<SaveAnswer>);
+  /** A deletion from the list, naming the version the list shows. */
+  remove(record: Shown): Promise<SaveAnswer> {
+    const seen = () => this.m.form.baseVersionOf(record as never);
+    return this.run((() => this.m.writePath.removeRecords(this.target() as never, [String(record.id)], seen)) as () => Promise<SaveAnswer>);
   }
 
   /** The conflict dialog's choices as the shell wires them on a collaborator's device. */

@@ -169,7 +169,7 @@ export class World {
     if (kind === 'delete' && this.roleOf(author) === 'operateur') return 'no deletion offered';
     if (!phone.authors.includes(author)) phone.authors.push(author);
     const outcome = await this.saved(phone.env.name, author, kind, record, (mark) =>
-      kind === 'delete' ? phone.page.remove(String(record!.id)) : phone.page.save(kind === 'edit' ? record : undefined, mark),
+      kind === 'delete' ? phone.page.remove(record!) : phone.page.save(kind === 'edit' ? record : undefined, mark),
     );
     // The person acts again only once the list shows what the save brought back.
     await phone.page.refresh();
