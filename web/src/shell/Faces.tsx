@@ -1,5 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import type { OrganisationProfile } from '../app';
+import { hasNativeHost } from '../bridge';
 import type { TeamAccount } from '../core';
 import type { JoinScreenProps } from '../team';
 import { MinimalTopBar } from './MinimalTopBar';
@@ -10,6 +11,16 @@ import { lazyComponent } from '../ui';
 const SetupAssistant = lazyComponent(() => import('./SetupAssistant').then((m) => m.SetupAssistant));
 const UnlockScreen = lazyComponent(() => import('./UnlockScreen').then((m) => m.UnlockScreen));
 const JoinScreen = lazyComponent(() => import('./onDemand/JoinPlace').then((m) => m.JoinScreen));
+
+/**
+ * Fetches the face this device is about to show while the shell reads its start-up data:
+ * on a colleague's phone, whose page the team server marks, the join screen; on the main
+ * device the unlock screen.
+ */
+export function prefetchFace(): void {
+  const servedByTeamServer = !hasNativeHost() && document.querySelector('meta[name="kuvela-wifi-host"]') !== null;
+  (servedByTeamServer ? JoinScreen : UnlockScreen).preload();
+}
 
 /** A face shown before the main layout: the minimal top bar over one screen. */
 function Face({ children }: { children: ComponentChildren }) {

@@ -44,9 +44,10 @@ describe('a part loaded at its first drawing', () => {
     expect((await screen.findByTestId('salut')).textContent).toBe('Bonjour Awa');
   });
 
-  it('draws at once, without loading again, once loaded', async () => {
+  it('draws at once, without loading again, once loaded ahead or by an earlier drawing', async () => {
     const { load, pending } = controlledLoads();
     const Lazy = lazyComponent(load);
+    Lazy.preload();
     const first = render(<Lazy name="Awa" />);
     pending[0].resolve(Greeting);
     await screen.findByTestId('salut');

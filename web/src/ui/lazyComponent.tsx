@@ -2,7 +2,7 @@
 // start-up script. A phone fetches it over the centre's Wi-Fi, which can be slow or drop:
 // a long load shows a wait, a failed one a French error with a way to try again.
 
-import type { ComponentType } from 'preact';
+import type { ComponentType, FunctionComponent } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 /** A load shorter than this shows nothing, so a fast one does not flash a wait. */
@@ -12,11 +12,26 @@ export const LOAD_FAILED_TEXT = "Cette partie de l'application n'a pas pu être 
 
 type Phase = 'loading' | 'waiting' | 'failed';
 
-export function lazyComponent<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
-  // Loaded once for the whole page: later drawings use it at once.
-  let loaded: ComponentType<P> | null = null;
+/** A component that loads its code when first drawn, or earlier when asked to. */
+export type LazyComponent<P extends object> = FunctionComponent<P> & { preload(): void };
 
-  return function LazyPart(props: P) {
+export function lazyComponent<P extends object>(load: () => Promise<ComponentType<P>>): LazyComponent<P> {
+  // Loaded once for the whole page: later drawings use it at once. A failed load is
+  // forgotten, so that the next attempt fetches again.
+  let loaded: ComponentType<P> | null = null;
+  let loading: Promise<ComponentType<P>> | null = null;
+  const start = () => {
+    loading ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
+    return loading;
+  };
+
+  function LazyPart(props: P) {
     const [Part, setPart] = useState<ComponentType<P> | null>(() => loaded);
     const [phase, setPhase] = useState<Phase>('loading');
     const [attempt, setAttempt] = useState(0);
@@ -25,13 +40,12 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
       if (Part) return;
       let current = true;
       const wait = setTimeout(() => current && setPhase('waiting'), WAIT_SHOWN_AFTER_MS);
-      load().then(
-        (component) => {
-          loaded = component;
-          if (current) setPart(() => component);
-        },
-        () => current && setPhase('failed'),
-      ).finally(() => clearTimeout(wait));
+      start()
+        .then(
+          (component) => current && setPart(() => component),
+          () => current && setPhase('failed'),
+        )
+        .finally(() => clearTimeout(wait));
       return () => {
         current = false;
         clearTimeout(wait);
@@ -65,5 +79,7 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
         </div>
       </div>
     );
-  };
+  }
+  LazyPart.preload = () => void start().catch(() => undefined);
+  return LazyPart;
 }
