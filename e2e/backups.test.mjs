@@ -21,8 +21,9 @@ function helpers(app) {
     ...ui(() => browser),
     /** The settings message without its "Fermer" button. */
     message: async () => (await h.text('message-parametres')).replace(/\s*Fermer$/, ''),
-    /** Hands a file to a chooser as a person choosing it would. */
-    choose: (id, name, text) =>
+    /** Hands a file to a chooser as a person choosing it would, once its screen has loaded. */
+    choose: async (id, name, text) =>
+      (await h.waitFor(id)) &&
       browser.execute(
         (testId, fileName, content) => {
           const input = document.querySelector(`[data-testid="${testId}"]`);

@@ -52,7 +52,8 @@ async function passQuiz(moduleId, rightCount = 5) {
   await (await byTestId('quiz-formation')).waitForDisplayed();
   for (const [i, k] of RIGHT.entries()) await click(`reponse-q${i + 1}-${i < rightCount ? k : (k + 1) % 3}`);
   await click('soumettre-quiz-formation');
-  await (await byTestId('quiz-formation')).waitForExist({ reverse: true });
+  // Looked up inside the page: a handle taken while the quiz closes goes stale.
+  await browser.waitUntil(() => browser.execute(() => !document.querySelector('[data-testid="quiz-formation"]')));
 }
 
 /** A practice consultation as training mode stores it. */

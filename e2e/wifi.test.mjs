@@ -3,9 +3,10 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp } from './lib/app.mjs';
+import { startPhone } from './lib/phone.mjs';
 
 // The owner's window runs the Wi-Fi server through the bridge; a collaborator
-// is played by plain HTTP requests to 127.0.0.1.
+// is played by plain HTTP requests to 127.0.0.1, and by a phone's browser for the page.
 const snapshot = {
   app_nom: 'Kuvela Centre Soins Pro',
   app_version: '2.1.0',
@@ -83,5 +84,32 @@ describe('Wi-Fi server from the desktop window', () => {
     const stopped = JSON.parse((await app.invokeCommand('etat_serveur_wifi', {})).value);
     assert.equal(stopped.actif, false);
     assert.equal(stopped.url_base, '');
+  });
+
+  test("a phone's page takes the pieces it loads later from the server; one lost on the way is fetched again on retry", async () => {
+    const started = await app.invokeCommand('demarrer_serveur_wifi', { port: 0, snapshotJson: JSON.stringify(snapshot) });
+    assert.equal(started.ok, true, started.message);
+    const { port } = JSON.parse(started.value);
+    const phone = await startPhone();
+    try {
+      const page = phone.page;
+      let cut = true;
+      const failures = [];
+      page.on('pageerror', (error) => failures.push(String(error)));
+      // The join screen is a piece of its own: the Wi-Fi drops while it travels.
+      await page.route(/\/assets\/JoinPlace-[^/]+\.js$/, (route) => (cut ? route.abort() : route.continue()));
+      await phone.open(port, '/rejoindre-equipe?invite=123456');
+      const failed = page.getByTestId('echec-chargement-partie');
+      await failed.waitFor({ timeout: 30000 });
+      assert.match(await failed.textContent(), /n'a pas pu être chargée\. Vérifiez la connexion, puis réessayez\./);
+      cut = false;
+      await page.getByTestId('btn-reessayer-chargement').click();
+      await page.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 30000 });
+      assert.equal(await failed.count(), 0);
+      assert.deepEqual(failures, []);
+    } finally {
+      await phone.stop();
+      await app.invokeCommand('arreter_serveur_wifi', {});
+    }
   });
 });

@@ -20,6 +20,15 @@ const publisherOrigins = publisherHosts.map((host) => `https://${host}`).join(' 
 const LICENCES_FILE = fileURLToPath(new URL('../dist/licences.json', import.meta.url));
 const NODE_MODULES = fileURLToPath(new URL('node_modules/', import.meta.url));
 
+// The page's own modules only declare things, so a room's index that re-exports a screen
+// does not pull that screen into the start-up script when only the shell's loader imports
+// it. What acts when loaded is always kept: style sheets, the room entrances that load
+// their room's sheet, and the dialogs' focus tracker.
+const PAGE_SOURCES = fileURLToPath(new URL('src/', import.meta.url));
+const FOCUS_TRACKER = fileURLToPath(new URL('src/ui/useDialog.ts', import.meta.url));
+const actsWhenLoaded = (id: string) =>
+  !id.startsWith(PAGE_SOURCES) || id.endsWith('.css') || /\/index\.tsx?$/.test(id) || id === FOCUS_TRACKER;
+
 export default defineConfig({
   plugins: [
     preact(),
@@ -42,6 +51,7 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 2048,
     rollupOptions: {
+      treeshake: { moduleSideEffects: actsWhenLoaded },
       // The PDF render worker is a second entry of the page's own build, so the
       // worker and the page load the one generator chunk and the one font chunk.
       input: {

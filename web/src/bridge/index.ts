@@ -3,21 +3,17 @@
 export { errorText, findDesktopHost, hasMobileHost, hasNativeHost, hostUpdateKeys, platformKind } from './host';
 export type { DesktopHost, HostInvoke, PlatformKind } from './host';
 export { APP_DISPLAY_NAME, appFolderName, bytesToBase64, textToBase64 } from './encoding';
+export { printHtmlDocument, PIECE_CHARS, PIECE_THRESHOLD, saveLocalFile, saveLocalFileInPieces, shareFile } from './files';
+export type { OperationResult, SaveProgress, SaveResult } from './files';
 export {
   openWhatsAppMessage,
-  printHtmlDocument,
   PUBLISHER_CONTACT_NUMBER,
-  PIECE_CHARS,
-  PIECE_THRESHOLD,
-  saveLocalFile,
-  saveLocalFileInPieces,
   sendRecordSummary,
   sendWhatsAppMessage,
-  shareFile,
   WHATSAPP_PREFIX,
   whatsAppLink,
-} from './files';
-export type { OperationResult, SaveProgress, SaveResult, WhatsAppResult } from './files';
+  type WhatsAppResult,
+} from './whatsapp';
 export { saveBytesInPieces } from './pieceUpload';
 export { DESKTOP_SYSTEM, SYSTEM_TEXTS, systemTexts, type DesktopSystem } from './system';
 export {

@@ -1,11 +1,14 @@
 import 'fake-indexeddb/auto';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appendAuditEntry, closeDatabase, deriveSecretHash, readLatestAuditEntries, readRecords, writeAccount, writeRecord } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { AppShell } from './AppShell';
 import { createOwner, defaultProfile } from '../app';
 import { forgetViewMemory } from '../workspace/viewMemory';
+
+// Faces and screens load when first shown: their first compilation here can outlast the default wait.
+configure({ asyncUtilTimeout: 5000 });
 
 const back = () => window.dispatchEvent(new Event('kuvela-back'));
 

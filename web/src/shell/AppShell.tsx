@@ -27,7 +27,7 @@ import {
   useOwnerTeam,
   type SignInAnswer,
 } from '../team';
-import { JoinFace, SignInFace } from './Faces';
+import { JoinFace, prefetchFace, SignInFace } from './Faces';
 import { WIDE_MIN_WIDTH } from './layout';
 import { MainLayout } from './MainLayout';
 import { menuRights } from './menuEntries';
@@ -71,6 +71,8 @@ export function AppShell() {
   const navigation = useNavigation({ permissions, collaborator, onHome: recount });
   const { nav, closeDrawers, showHome } = navigation;
   const { continueEditing: dropPendingMove, resumeModule } = navigation;
+
+  useEffect(prefetchFace, []);
 
   useEffect(() => {
     let cancelled = false;

@@ -1,10 +1,12 @@
 import { useState } from 'preact/hooks';
 import { generateSamples, MODULES, roleLabel } from '../core';
-import { InstalledVersionCard } from '../updates';
-import { focusScreenHeading, Icon } from '../ui';
+import { focusScreenHeading, Icon, lazyComponent } from '../ui';
 import { countryByCode, totalOf, useShell } from '../app';
 import { showSampleButton } from './menuEntries';
 import { SynthesisButton } from './SynthesisButton';
+
+// The main device's version card belongs to the updates, which a phone never loads.
+const InstalledVersionCard = lazyComponent(() => import('./onDemand/VersionCard').then((m) => m.InstalledVersionCard));
 
 export function Dashboard() {
   const api = useShell();

@@ -1,10 +1,26 @@
 import type { ComponentChildren } from 'preact';
 import type { OrganisationProfile } from '../app';
+import { hasNativeHost } from '../bridge';
 import type { TeamAccount } from '../core';
-import { JoinScreen, type JoinScreenProps } from '../team';
+import type { JoinScreenProps } from '../team';
 import { MinimalTopBar } from './MinimalTopBar';
-import { SetupAssistant } from './SetupAssistant';
-import { UnlockScreen } from './UnlockScreen';
+import { lazyComponent } from '../ui';
+
+// Each device draws only its own faces: the main device the assistant (first run) and the
+// unlock screen, a collaborator's phone the join screen. Each loads when first shown.
+const SetupAssistant = lazyComponent(() => import('./SetupAssistant').then((m) => m.SetupAssistant));
+const UnlockScreen = lazyComponent(() => import('./UnlockScreen').then((m) => m.UnlockScreen));
+const JoinScreen = lazyComponent(() => import('./onDemand/JoinPlace').then((m) => m.JoinScreen));
+
+/**
+ * Fetches the face this device is about to show while the shell reads its start-up data:
+ * on a colleague's phone, whose page the team server marks, the join screen; on the main
+ * device the unlock screen.
+ */
+export function prefetchFace(): void {
+  const servedByTeamServer = !hasNativeHost() && document.querySelector('meta[name="kuvela-wifi-host"]') !== null;
+  (servedByTeamServer ? JoinScreen : UnlockScreen).preload();
+}
 
 /** A face shown before the main layout: the minimal top bar over one screen. */
 function Face({ children }: { children: ComponentChildren }) {

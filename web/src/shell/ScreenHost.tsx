@@ -1,11 +1,17 @@
-import { TeamScreen, type TeamBindings } from '../team';
-import { UpdateCentre } from '../updates';
-import { JournalScreen, ModuleWorkspace } from '../workspace';
+import type { TeamBindings } from '../team';
+import { ModuleWorkspace } from '../workspace';
 import { useShell } from '../app';
 import { Dashboard } from './Dashboard';
-import { AboutPlace, HelpPlace, TrainingPlace } from './help';
+import { lazyComponent } from '../ui';
 import { ScreenMap, type ScreenId } from './screenMap';
-import { SettingsScreen } from './settings';
+
+const JournalPlace = lazyComponent(() => import('./onDemand/JournalPlace').then((m) => m.JournalPlace));
+const TeamPlace = lazyComponent(() => import('./onDemand/TeamPlace').then((m) => m.TeamPlace));
+const UpdatesPlace = lazyComponent(() => import('./onDemand/UpdatesPlace').then((m) => m.UpdatesPlace));
+const SettingsScreen = lazyComponent(() => import('./settings').then((m) => m.SettingsScreen));
+const HelpPlace = lazyComponent(() => import('./help').then((m) => m.HelpPlace));
+const AboutPlace = lazyComponent(() => import('./help').then((m) => m.AboutPlace));
+const TrainingPlace = lazyComponent(() => import('./onDemand/TrainingPlace').then((m) => m.TrainingPlace));
 
 /** Screens whose body is drawn elsewhere show their title until that body is mounted here. */
 function SecondaryScreen({ screen }: { screen: ScreenId }) {
@@ -16,10 +22,6 @@ function SecondaryScreen({ screen }: { screen: ScreenId }) {
       </div>
     </section>
   );
-}
-
-function UpdatesScreen() {
-  return <UpdateCentre identifiant={useShell().identifiant} />;
 }
 
 interface ScreenHostProps {
@@ -45,12 +47,12 @@ export function ScreenHost({ screen, moduleId, cameBack, openings, team }: Scree
       />
     );
   }
-  if (screen === 'journal') return <JournalScreen key={openings} cameBack={cameBack} />;
+  if (screen === 'journal') return <JournalPlace key={openings} cameBack={cameBack} />;
   if (screen === 'formation') return <TrainingPlace />;
   if (screen === 'aide') return <HelpPlace />;
   if (screen === 'apropos') return <AboutPlace />;
-  if (screen === 'mises_a_jour') return <UpdatesScreen />;
-  if (screen === 'equipe' && team) return <TeamScreen team={team} />;
+  if (screen === 'mises_a_jour') return <UpdatesPlace />;
+  if (screen === 'equipe' && team) return <TeamPlace team={team} />;
   if (screen === 'parametres') return <SettingsScreen />;
   return <SecondaryScreen screen={screen} />;
 }

@@ -2,15 +2,18 @@
 
 import { useState } from 'preact/hooks';
 import { MODULES, readRecords, type RecordValues } from '../core';
-import { PreviewViewer, synthesisReport, type PreviewRequest } from '../documents';
-import { Icon } from '../ui';
+import { Icon, lazyComponent } from '../ui';
 import { useShell } from '../app';
 
+// The report and its A4 viewer load at the first request.
+const SynthesisPreview = lazyComponent(() => import('./onDemand/SynthesisPreview').then((m) => m.SynthesisPreview));
+
+type Records = { [moduleId: string]: RecordValues[] };
 type Tables = Readonly<Record<string, readonly Record<string, unknown>[]>>;
 
 /** A collaborator device reports on the main device's snapshot, never on its own store. */
-async function synthesisRecords(snapshot: Tables | undefined): Promise<{ [moduleId: string]: RecordValues[] }> {
-  const records: { [moduleId: string]: RecordValues[] } = {};
+async function synthesisRecords(snapshot: Tables | undefined): Promise<Records> {
+  const records: Records = {};
   for (const module of MODULES) {
     records[module.id] = snapshot ? [...((snapshot[module.table] ?? []) as RecordValues[])] : await readRecords(module.table);
   }
@@ -19,7 +22,7 @@ async function synthesisRecords(snapshot: Tables | undefined): Promise<{ [module
 
 export function SynthesisButton() {
   const api = useShell();
-  const [request, setRequest] = useState<PreviewRequest | null>(null);
+  const [records, setRecords] = useState<Records | null>(null);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState('');
 
@@ -27,8 +30,7 @@ export function SynthesisButton() {
     setBusy(true);
     setFailure('');
     try {
-      const records = await synthesisRecords(api.collaborator ? api.snapshotTables : undefined);
-      setRequest(synthesisReport({ modules: MODULES, records, profile: api.profile, collaborator: api.collaborator }));
+      setRecords(await synthesisRecords(api.collaborator ? api.snapshotTables : undefined));
     } catch {
       setFailure('Lecture des dossiers impossible : le rapport de synthèse ne peut pas être préparé.');
     }
@@ -46,7 +48,7 @@ export function SynthesisButton() {
           {failure}
         </p>
       )}
-      {request && <PreviewViewer request={request} onClose={() => setRequest(null)} />}
+      {records && <SynthesisPreview records={records} onClose={() => setRecords(null)} />}
     </>
   );
 }

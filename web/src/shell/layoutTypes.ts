@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import type { ShellApi } from '../app';
-import type { TeamBindings } from '../team';
+import type { CollaboratorDevice, ConflictQueue, SyncConflict, TeamBindings } from '../team';
 import type { MenuRights } from './menuEntries';
 import type { Theme } from './theme';
 import type { NavState } from './useNavigation';
@@ -24,4 +24,16 @@ export interface LayoutModel {
   closeDrawers(): void;
   continueEditing(): void;
   leaveWithoutSaving(): void;
+}
+
+/** The conflicts of both exchanges, as the shell hands them to their dialog. */
+export interface SyncConflictsProps {
+  queue: ConflictQueue;
+  conflicts: readonly SyncConflict[];
+  /** The person chose "Reporter": the conflicts wait behind a reminder. */
+  postponed: boolean;
+  device: CollaboratorDevice;
+  identifiant: string;
+  /** A package conflict, or a collaborator's change on the main device, was settled in the store. */
+  onStored(): void;
 }

@@ -7,3 +7,4 @@ export { focusScreenHeading } from './focusHeading';
 export { chosenFile } from './chosenFile';
 export { LiveMessage, type LiveMessageProps } from './LiveMessage';
 export { useWindowEvent } from './useWindowEvent';
+export { lazyComponent, LOAD_FAILED_TEXT, WAIT_SHOWN_AFTER_MS, WAIT_TEXT } from './lazyComponent';

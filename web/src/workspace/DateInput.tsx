@@ -10,9 +10,12 @@ import {
   type FieldSpec,
 } from '../core';
 import { BACK_CALENDAR_EVENT } from '../app';
-import { Icon } from '../ui';
-import { CalendarPanel, type ShownMonth } from './CalendarPanel';
+import { Icon, lazyComponent } from '../ui';
+import type { ShownMonth } from './CalendarPanel';
 import { usePageEvent } from './hooks';
+
+// The month calendar loads when first opened.
+const CalendarPanel = lazyComponent(() => import('./CalendarPanel').then((m) => m.CalendarPanel));
 
 const DOUBLE_TAP_MS = 320;
 

@@ -257,10 +257,13 @@ describe('list, selection and deletion', () => {
     fireEvent.change(screen.getByTestId('filtre-module1'), { target: { value: 'Référé hôpital' } });
     expect(screen.getByText('1 élément')).toBeTruthy();
     fireEvent.click(screen.getByText('Supprimer (2)'));
+    // The dialog loads at its first opening; it holds the focus on its safe choice once ready.
+    await screen.findByTestId('modal-confirmer-suppression');
+    await waitFor(() => expect(document.activeElement?.hasAttribute('data-safe')).toBe(true));
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.queryByTestId('modal-confirmer-suppression')).toBeNull();
     fireEvent.click(screen.getByText('Supprimer (2)'));
-    expect(screen.getByText('2 élément(s) sélectionné(s)')).toBeTruthy();
+    expect(await screen.findByText('2 élément(s) sélectionné(s)')).toBeTruthy();
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
     expect(await screen.findByText('2 élément(s) supprimé(s) définitivement.')).toBeTruthy();
     expect((await readRecords(table)).map((r) => r.id)).toEqual(['C-3']);
@@ -413,7 +416,7 @@ describe('date input', () => {
     expect(field('date_soin').value).toBe('31/04/2026');
     expect(screen.getByTestId('erreur-date-date_soin').textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
-    const panel = screen.getByTestId('calendrier-popover-date_soin');
+    const panel = await screen.findByTestId('calendrier-popover-date_soin');
     expect((screen.getByTestId('cal-annee-date_soin') as HTMLSelectElement).options.length).toBe(131);
     fireEvent.change(screen.getByTestId('cal-mois-date_soin'), { target: { value: '1' } });
     fireEvent.change(screen.getByTestId('cal-annee-date_soin'), { target: { value: '2024' } });
@@ -438,7 +441,7 @@ describe('date input', () => {
     await screen.findByTestId('champ-date_soin');
     const panel = () => screen.queryByTestId('calendrier-popover-date_soin');
     fireEvent.click(screen.getByTestId('calendrier-date_soin'));
-    expect(panel()).not.toBeNull();
+    await screen.findByTestId('calendrier-popover-date_soin');
     act(() => {
       document.dispatchEvent(new Event('kuvela-back-cal'));
     });

@@ -15,8 +15,7 @@ import {
   type ModuleView,
   type RemoteChangeFn,
 } from '../app';
-import { focusScreenHeading } from '../ui';
-import { ConfirmDeleteDialog, UnsavedChangesDialog } from './dialogs';
+import { focusScreenHeading, lazyComponent } from '../ui';
 import { defaultStorage, useFormController } from './formController';
 import { baseVersionOf, duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
@@ -26,13 +25,17 @@ import { ModuleContextBar, ModuleMessage } from './ModuleBars';
 import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
-import { RowActionSheet } from './RowActionSheet';
 import { useHeldEdit } from './useHeldEdit';
 import { useListMemory } from './useListMemory';
 import { useModuleRecords } from './useModuleRecords';
 import { useRecordDeletion } from './useRecordDeletion';
 import { useWorkspaceExtras } from './useWorkspaceExtras';
 import { saveRecord, type WriteTarget } from './writePath';
+
+// A phone's row menu and the confirmation dialogs load at their first opening.
+const RowActionSheet = lazyComponent(() => import('./RowActionSheet').then((m) => m.RowActionSheet));
+const ConfirmDeleteDialog = lazyComponent(() => import('./dialogs').then((m) => m.ConfirmDeleteDialog));
+const UnsavedChangesDialog = lazyComponent(() => import('./dialogs').then((m) => m.UnsavedChangesDialog));
 
 export interface ModuleWorkspaceProps {
   moduleId: string;

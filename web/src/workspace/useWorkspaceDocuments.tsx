@@ -5,21 +5,30 @@ import { useMemo, useRef, useState } from 'preact/hooks';
 import { errorText } from '../bridge';
 import type { ModuleSchema, RecordValues } from '../core';
 import {
-  composeModuleDocument,
-  DocumentViewer,
-  exportPdfBase64,
   orientationLabel,
-  printDocument,
   readOrientationPrefs,
-  savePdf,
   saveOrientation,
   type DocumentKind,
+  type ModuleDocumentRequest,
   type Orientation,
   type OutputResult,
   type ProgressFn,
   type TableAlignmentPrefs,
 } from '../documents';
 import type { OrganisationProfile } from '../app';
+import { lazyComponent, LOAD_FAILED_TEXT } from '../ui';
+
+// Loaded once, at the first document; a failed load is tried again at the next.
+let documentWork: Promise<typeof import('./documentWork')> | null = null;
+function loadDocumentWork() {
+  documentWork ??= import('./documentWork').catch(() => {
+    documentWork = null;
+    throw new Error(LOAD_FAILED_TEXT);
+  });
+  return documentWork;
+}
+
+const ModuleDocumentPreview = lazyComponent(() => loadDocumentWork().then((m) => m.ModuleDocumentPreview));
 
 export type WorkspaceKind = Extract<DocumentKind, 'fiche' | 'liste' | 'vierge'>;
 
@@ -58,15 +67,24 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
   viewerOpen.current = request !== null;
 
   const report = (text: string) => (viewerOpen.current ? setStatut(text) : showMessage(text));
-  const build = (r: DocumentRequest, orientation: Orientation) =>
-    composeModuleDocument({ module, records: r.records, titre: r.titre, orientation, kind: r.kind, profile, alignment });
+  const describe = (r: DocumentRequest, orientation: Orientation): ModuleDocumentRequest => ({
+    module,
+    records: r.records,
+    titre: r.titre,
+    orientation,
+    kind: r.kind,
+    profile,
+    alignment,
+  });
   const baseName = (kind: WorkspaceKind, orientation: Orientation) =>
     kind === 'vierge' ? `fiche-vierge-${module.id}-${orientation}` : `${module.id}-${orientation}`;
 
   const save = async (r: DocumentRequest, openAfter: boolean, onProgress?: ProgressFn) => {
     const orientation = prefs[r.kind];
     try {
-      const result = await savePdf(build(r, orientation), `${baseName(r.kind, orientation)}-${Date.now()}.pdf`, openAfter, onProgress);
+      const work = await loadDocumentWork();
+      const name = `${baseName(r.kind, orientation)}-${Date.now()}.pdf`;
+      const result = await work.savePdf(work.composeModuleDocument(describe(r, orientation)), name, openAfter, onProgress);
       report(saveMessage(result, orientation));
     } catch (error) {
       report(`Erreur export PDF : ${errorText(error)}`);
@@ -75,7 +93,8 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
   const print = async (r: DocumentRequest, onProgress?: ProgressFn) => {
     const orientation = prefs[r.kind];
     try {
-      report(printMessage(await printDocument(build(r, orientation), onProgress), orientation));
+      const work = await loadDocumentWork();
+      report(printMessage(await work.printDocument(work.composeModuleDocument(describe(r, orientation)), onProgress), orientation));
     } catch (error) {
       report(`Erreur impression : ${errorText(error)}`);
     }
@@ -89,15 +108,14 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
 
   // Built once per request and orientation: a status change redraws the viewer without composing a long list again.
   const shownOrientation = request ? prefs[request.kind] : undefined;
-  const shown = useMemo(() => request && shownOrientation && build(request, shownOrientation), [request, shownOrientation, module, profile, alignment]);
+  const shown = useMemo(() => request && shownOrientation && describe(request, shownOrientation), [request, shownOrientation, module, profile, alignment]);
 
   const viewer = request && shown && (() => {
     const orientation = prefs[request.kind];
     const single = request.records.length === 1 ? request.records[0] : undefined;
-    const options = shown;
     return (
-      <DocumentViewer
-        options={options}
+      <ModuleDocumentPreview
+        document={shown}
         typeDocument={request.kind}
         nomFichierPdf={`${baseName(request.kind, orientation)}.pdf`}
         statutOperation={statut}
@@ -107,7 +125,6 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
         onSave={(p) => save(request, false, p)}
         onOpenExternal={(p) => save(request, true, p)}
         onShare={single ? () => report(shareRecord(single)) : undefined}
-        genererPdfBase64={(p) => exportPdfBase64(options, p)}
       />
     );
   })();

@@ -6,13 +6,15 @@ import { sendRecordSummary } from '../bridge';
 import type { FieldSpec, ModuleSchema, RecordValues } from '../core';
 import { OrientationSelector } from '../documents';
 import { useShell } from '../app';
-import { AlignmentBar } from './AlignmentBar';
-import { CSV_READER_REFUSED, exportCsv, importCsv } from './csvActions';
+import { lazyComponent, LOAD_FAILED_TEXT } from '../ui';
 import { DocumentTools } from './DocumentTools';
 import { useAlignmentMode } from './useAlignmentMode';
 import { useWorkspaceDocuments } from './useWorkspaceDocuments';
 import { WHATSAPP_SENT_MESSAGE, whatsAppSummary } from './whatsapp';
 import type { WriteTarget } from './writePath';
+
+// The alignment bar loads when the alignment mode is first turned on.
+const AlignmentBar = lazyComponent(() => import('./AlignmentBar').then((m) => m.AlignmentBar));
 
 interface ExtrasInput {
   module: ModuleSchema;
@@ -27,6 +29,16 @@ interface ExtrasInput {
   showMessage(text: string): void;
   /** Records were imported: reload the list and tell the shell. */
   onImported(): void;
+}
+
+/** CSV reading and writing load at the first import or export; a failed load is said. */
+async function loadCsv(showMessage: (text: string) => void) {
+  try {
+    return await import('./csvActions');
+  } catch {
+    showMessage(LOAD_FAILED_TEXT);
+    return null;
+  }
 }
 
 export function useWorkspaceExtras(input: ExtrasInput) {
@@ -61,13 +73,15 @@ export function useWorkspaceExtras(input: ExtrasInput) {
   const sheetRequest = (record: RecordValues) => ({ kind: 'fiche' as const, titre: module.objetCentral, records: [record] });
 
   const runImport = async (file: File) => {
+    const csv = await loadCsv(input.showMessage);
+    if (!csv) return;
     if (!input.canWrite) {
-      input.showMessage(CSV_READER_REFUSED);
+      input.showMessage(csv.CSV_READER_REFUSED);
       return;
     }
     setBusy(true);
     input.showMessage('Import CSV en cours…');
-    const outcome = await importCsv(file, {
+    const outcome = await csv.importCsv(file, {
       module,
       target: input.target,
       stopOnRefusal: !input.collaborator,
@@ -89,7 +103,7 @@ export function useWorkspaceExtras(input: ExtrasInput) {
       alignmentCount={alignment.count}
       onOrientation={(o) => documents.changeOrientation('liste', o)}
       onImport={(file) => void runImport(file)}
-      onExport={() => void exportCsv(module, displayed).then(input.showMessage)}
+      onExport={() => void loadCsv(input.showMessage).then(async (csv) => csv && input.showMessage(await csv.exportCsv(module, displayed)))}
       onAlignment={alignment.toggle}
       onListPreview={() => documents.open({ kind: 'liste', titre: `État — ${module.nom}`, records: displayed })}
       onBlankForm={() => documents.open({ kind: 'vierge', titre: `Fiche de saisie vierge — ${module.nom}`, records: [] })}

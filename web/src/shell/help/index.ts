@@ -1,1 +1,1 @@
-export { AboutPlace, HelpPlace, TrainingPlace } from './places';
+export { AboutPlace, HelpPlace } from './places';

@@ -1,16 +1,9 @@
-// The training, help and about screens as the shell draws them.
+// The help and about screens as the shell draws them.
 
 import { MODULES } from '../../core';
-import { TrainingScreen } from '../../training';
 import { useShell } from '../../app';
 import { AboutScreen } from './AboutScreen';
 import { HelpScreen } from './HelpScreen';
-
-export function TrainingPlace() {
-  const api = useShell();
-  const learner = api.account?.nom_complet || api.identifiant;
-  return <TrainingScreen modules={MODULES} learner={learner} profile={api.profile} onPractise={api.practiseModule} />;
-}
 
 /** The way to the update centre, which a collaborator's device does not have. */
 function updatesOpener(collaborator: boolean, openScreen: (screen: 'mises_a_jour') => void): (() => void) | undefined {

@@ -1,0 +1,1 @@
+export { InstalledVersionCard } from '../../updates';
