@@ -61,6 +61,23 @@ IdsByTable idsNamedBy(const Json& snapshot) {
   return named;
 }
 
+const Json& changedTables(const Json& snapshot) {
+  static const Json kNoTables = Json::object();
+  auto found = snapshot.find("tables");
+  return found != snapshot.end() && found->is_object() ? *found : kNoTables;
+}
+
+// The records a snapshot gives for one table by id, the last of any repeated id.
+std::unordered_map<std::string_view, const Json*> latestById(const Json& tables, const std::string& table) {
+  std::unordered_map<std::string_view, const Json*> found;
+  auto list = tables.find(table);
+  if (list == tables.end() || !list->is_array()) return found;
+  for (const auto& record : *list) {
+    if (const std::string* id = idText(record)) found[*id] = &record;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> deltaBase(const WifiState& state, std::string_view depuis) {
@@ -153,30 +170,24 @@ Json recordsNamedBy(const WifiState& state, const Json& snapshot) {
   return found;
 }
 
-void layOverTables(WifiState& state, const Json& snapshot) {
+Json layOverTables(WifiState& state, const Json& snapshot) {
   IdsByTable gone;
   if (auto removed = snapshot.find("retires"); removed != snapshot.end() && removed->is_array()) {
     for (const auto& key : *removed) gone[textField(key, "table")].insert(textField(key, "id"));
   }
-  static const Json kNoTables = Json::object();
-  static const Json kNoRecords = Json::array();
-  auto found = snapshot.find("tables");
-  const Json& changed = found != snapshot.end() && found->is_object() ? *found : kNoTables;
+  const Json& changed = changedTables(snapshot);
   std::unordered_set<std::string> tables;
   for (const auto& [table, list] : changed.items()) tables.insert(table);
   for (const auto& [table, ids] : gone) tables.insert(table);
 
+  Json before = Json::object();
   for (const auto& table : tables) {
     Json& list = state.tables[table];
     if (!list.is_array()) list = Json::array();
     auto& items = list.get_ref<Json::array_t&>();
-    auto named = changed.find(table);
-    const Json& records = named != changed.end() && named->is_array() ? *named : kNoRecords;
-    std::unordered_map<std::string_view, const Json*> incoming;
-    for (const auto& record : records) {
-      if (const std::string* id = idText(record)) incoming[*id] = &record;
-    }
+    auto incoming = latestById(changed, table);
     std::unordered_set<std::string> leaving = gone[table];
+    Json& replaced = before[table] = Json::array();
     // One pass that stops once every named record was met: a busy centre's table is
     // a hundred thousand records, and a push names a few.
     std::vector<std::size_t> leavingAt;
@@ -185,21 +196,46 @@ void layOverTables(WifiState& state, const Json& snapshot) {
       const std::string* id = idText(items[i]);
       if (!id) continue;
       if (auto newer = incoming.find(*id); newer != incoming.end()) {
-        items[i] = *newer->second;
+        replaced.push_back(std::exchange(items[i], *newer->second));
         incoming.erase(newer);
         --unmet;
       } else if (leaving.erase(*id) > 0) {
+        replaced.push_back(items[i]);
         leavingAt.push_back(i);
         --unmet;
       }
     }
     for (auto at = leavingAt.rbegin(); at != leavingAt.rend(); ++at) items.erase(items.begin() + static_cast<std::ptrdiff_t>(*at));
-    for (const auto& record : records) {
+    for (const auto& record : changed.value(table, Json::array())) {
       const std::string* id = idText(record);
-      if (id && incoming.erase(*id) > 0) items.push_back(record);
+      if (!id) continue;
+      if (auto newer = incoming.find(*id); newer != incoming.end()) {
+        items.push_back(*newer->second);
+        incoming.erase(newer);
+      }
     }
   }
   state.tablesChanged();
+  return before;
+}
+
+Json recordsLaidOver(const WifiState& state, const Json& snapshot) {
+  auto named = idsNamedBy(snapshot);
+  // A pending change of a named record was replayed over it: read what the table holds.
+  for (const auto& change : state.mutations) {
+    std::string table = textField(change, "table");
+    std::string id = textField(change, "type") == "delete" ? textField(change, "id")
+                                                            : textField(change.value("record", Json::object()), "id");
+    if (auto ids = named.find(table); ids != named.end() && ids->second.contains(id))
+      return recordsNamedBy(state, snapshot);
+  }
+  const Json& changed = changedTables(snapshot);
+  Json after = Json::object();
+  for (const auto& [table, ids] : named) {
+    Json& list = after[table] = Json::array();
+    for (const auto& [id, record] : latestById(changed, table)) list.push_back(*record);
+  }
+  return after;
 }
 
 }  // namespace kuvela::wifi

@@ -40,6 +40,12 @@ bool isPartialSnapshot(const Json& snapshot);
 std::optional<std::string> partialRefusal(const WifiState& state, const Json& snapshot);
 // The records the partial snapshot names, as they are now, by table.
 Json recordsNamedBy(const WifiState& state, const Json& snapshot);
-void layOverTables(WifiState& state, const Json& snapshot);
+// Lays the partial snapshot over the tables; answers the records it replaced or
+// removed, as they were, by table.
+Json layOverTables(WifiState& state, const Json& snapshot);
+// After the lay-over and the replay of pending changes, the same as
+// recordsNamedBy, without reading the tables when no pending change names one
+// of those records.
+Json recordsLaidOver(const WifiState& state, const Json& snapshot);
 
 }  // namespace kuvela::wifi

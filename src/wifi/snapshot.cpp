@@ -162,8 +162,7 @@ Json applySnapshot(WifiState& state, Json snapshot) {
   }
   Json named;
   if (partial) {
-    named = recordsNamedBy(state, snapshot);
-    layOverTables(state, snapshot);
+    named = layOverTables(state, snapshot);
   } else if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
     state.holdsWholeSnapshot = true;
     Json tables = std::move(snapshot["tables"]);
@@ -181,7 +180,7 @@ Json applySnapshot(WifiState& state, Json snapshot) {
   state.revision += 1;
   if (partial) {
     noteSnapshotChanges(state, Json(), oldTombstones, oldStructure);
-    state.changes.noteTablesDiff(named, recordsNamedBy(state, snapshot), state.revision);
+    state.changes.noteTablesDiff(named, recordsLaidOver(state, snapshot), state.revision);
   } else {
     noteSnapshotChanges(state, replaced, oldTombstones, oldStructure);
   }

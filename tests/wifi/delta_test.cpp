@@ -143,6 +143,15 @@ TEST_F(DeltaTest, ChangesLaidOverTheDevicesCopyGiveTheWholeSnapshotAfterEverySte
          deviceChange({{"op_uuid", "op4"}, {"type", "upsert"}, {"table", "pharmacie"}, {"record", {{"id", "p5"}}}});
          publish({{"partiel", true}, {"etat_base", etat}, {"tables", {{"pharmacie", {{{"id", "p4"}, {"stock", 2}}}}}}});
        }},
+      {"a partial snapshot names a record a device's waiting change replaced",
+       [&] {
+         deviceChange({{"op_uuid", "op5"},
+                       {"type", "upsert"},
+                       {"table", "pharmacie"},
+                       {"force", true},
+                       {"record", {{"id", "p4"}, {"stock", 9}}}});
+         publish({{"partiel", true}, {"etat_base", etat}, {"tables", {{"pharmacie", {{{"id", "p4"}, {"stock", 3}}}}}}});
+       }},
       {"the same partial snapshot again", [&] {
          publish({{"partiel", true}, {"etat_base", etat}, {"tables", {{"pharmacie", {{{"id", "p4"}, {"stock", 2}}}}}}});
        }},
@@ -157,6 +166,7 @@ TEST_F(DeltaTest, ChangesLaidOverTheDevicesCopyGiveTheWholeSnapshotAfterEverySte
     EXPECT_EQ(tag, now.header("ETag"));
   }
   EXPECT_TRUE(copy["pharmacie"].contains("p5"));
+  EXPECT_EQ(copy["pharmacie"]["p4"]["stock"], 9);
 }
 
 TEST_F(DeltaTest, ARevisionTheServerCannotVouchForGetsTheWholeSnapshot) {

@@ -176,10 +176,12 @@ async function measure(team: Team, consultations: number): Promise<Figures> {
     const first = await onDevice(phone, () => withStall(() => client.refreshSnapshot()));
     figures.set("first sync, the phone's client (as the browser fetches it)", { value: first.ms, unit: 'ms', parts: { 'bytes received': received } });
 
-    // One change on the owner's computer: written, pushed, then a phone refresh.
+    // One change on the owner's computer, of a record halfway down the table: written,
+    // pushed, then a phone refresh.
+    const edited = consultation(Math.floor(consultations / 2)).id;
     const change = await onDevice(owner, () =>
       withStall(async () => {
-        await m.core.writeRecord('consultations_soins', { id: 'c-000001', notes: 'modifiée' }, 'proprietaire');
+        await m.core.writeRecord('consultations_soins', { id: edited, notes: 'modifiée' }, 'proprietaire');
         pushTimes.length = 0;
         await m.exchange.teamExchange(fallbacks);
       }),
@@ -190,7 +192,7 @@ async function measure(team: Team, consultations: number): Promise<Figures> {
     const refresh = await onDevice(phone, () => withStall(() => client.refreshSnapshot()));
     figures.set('phone refresh after one change: bytes', { value: received, unit: 'B' });
     figures.set('phone refresh after one change: fetch and apply', { value: refresh.ms, unit: 'ms', parts: { 'page stall': refresh.stall } });
-    expect(client.state.tables!.consultations_soins!.find((r) => r.id === 'c-000001')?.notes).toBe('modifiée');
+    expect(client.state.tables!.consultations_soins!.find((r) => r.id === edited)?.notes).toBe('modifiée');
 
     received = 0;
     pushTimes.length = 0;
