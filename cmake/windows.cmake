@@ -1,5 +1,6 @@
 # Dependencies of the Windows cross build. Only the system's own libraries
-# are linked (Winsock, BCrypt, the shell and security APIs); header-only JSON
+# (Winsock, BCrypt, the shell and security APIs) and Debian's static zlib
+# build are linked; header-only JSON
 # and GoogleTest come from Debian's sources and headers.
 
 # Debian's JSON headers sit in /usr/include, which must not be searched
@@ -14,7 +15,8 @@ target_compile_definitions(kuvela_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_ME
 # The C runtime declares gmtime_r only on request; the record clock uses it.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/wifi/mutations.cpp TARGET_DIRECTORY kuvela_core
   PROPERTIES COMPILE_DEFINITIONS _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
-target_link_libraries(kuvela_core PUBLIC Threads::Threads kuvela_json ws2_32 bcrypt advapi32 shell32 ole32 uuid)
+# zlib compresses the Wi-Fi server's answers; Debian's mingw-w64 build of it is linked statically.
+target_link_libraries(kuvela_core PUBLIC Threads::Threads kuvela_json z ws2_32 bcrypt advapi32 shell32 ole32 uuid)
 
 # GoogleTest built from Debian's sources with this toolchain.
 set(KUVELA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -47,6 +47,9 @@ void readHeader(std::string_view line, Request& request) {
     }
   } else if (name == "content-length") {
     request.contentLength = parseContentLength(value);
+  } else if (name == "accept-encoding") {
+    if (!request.acceptEncoding.empty()) request.acceptEncoding += ", ";
+    request.acceptEncoding += value;
   } else if (name == "if-none-match") {
     // Repeated fields form one list.
     if (!request.ifNoneMatch.empty()) request.ifNoneMatch += ", ";
@@ -88,6 +91,21 @@ std::string decodeComponent(std::string_view text) {
     }
   }
   return utf8Lossy(bytes);
+}
+
+std::string queryValue(const std::string& query, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    auto end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    auto equals = pair.find('=');
+    if (pair.substr(0, equals) == name) {
+      return equals == std::string::npos ? std::string() : decodeComponent(pair.substr(equals + 1));
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 std::size_t parseContentLength(std::string_view value) {
@@ -203,6 +221,7 @@ std::string serialise(const Response& response) {
             "\r\nContent-Length: " + std::to_string(response.body.size());
   }
   if (!response.etag.empty()) text += "\r\nETag: " + response.etag;
+  if (!response.contentEncoding.empty()) text += "\r\nContent-Encoding: " + response.contentEncoding;
   text += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
   if (response.status != 304) text += response.body;
   return text;
@@ -222,13 +241,13 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view etag) {
 }
 
 Response jsonAnswer(int status, const Json& body) {
-  return {status, "application/json; charset=utf-8", compact(body), {}};
+  return {status, "application/json; charset=utf-8", compact(body), {}, {}};
 }
 
 Response refusal(int status, const std::string& message) {
   return jsonAnswer(status, Json{{"ok", false}, {"erreur", message}});
 }
 
-Response textAnswer(int status, std::string body) { return {status, "text/plain", std::move(body), {}}; }
+Response textAnswer(int status, std::string body) { return {status, "text/plain", std::move(body), {}, {}}; }
 
 }  // namespace kuvela::wifi

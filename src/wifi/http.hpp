@@ -16,6 +16,7 @@ struct Request {
   std::string query;        // raw, after the first "?"
   std::string token;        // from "Authorization: Bearer ...", empty when none
   std::string ifNoneMatch;  // entity tags of "If-None-Match", empty when none
+  std::string acceptEncoding;  // "Accept-Encoding", empty when none
   std::size_t contentLength = 0;
   std::string body;
   std::string clientAddress;
@@ -26,6 +27,7 @@ struct Response {
   std::string contentType;
   std::string body;
   std::string etag;  // quoted; sent as "ETag" when not empty
+  std::string contentEncoding;  // sent as "Content-Encoding" when not empty
 };
 
 // What a read is for: the head has a shorter deadline than the whole request.
@@ -50,6 +52,8 @@ std::optional<Request> parseHead(std::string_view head);
 std::string decodeComponent(std::string_view text);
 std::string utf8Lossy(std::string_view bytes);
 std::size_t parseContentLength(std::string_view value);
+// The decoded value of the first `name=` pair of a raw query; empty when absent.
+std::string queryValue(const std::string& query, const std::string& name);
 
 std::string reasonPhrase(int status);
 std::string serialise(const Response& response);

@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 
+#include "wifi/delta.hpp"
 #include "wifi/limits.hpp"
 #include "wifi/messages.hpp"
 #include "wifi/record_lists.hpp"
@@ -44,6 +45,7 @@ void recordChange(WifiState& state, const std::string& opUuid, Json queued) {
   state.mutations.push_back(std::move(queued));
   state.tablesChanged();
   state.revision += 1;
+  noteRecordedChange(state, state.mutations.back());
   writeStateFile(state);
 }
 

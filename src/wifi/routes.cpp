@@ -5,6 +5,7 @@
 #include "assets/assets.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
+#include "wifi/gzip.hpp"
 #include "wifi/join.hpp"
 #include "wifi/mutations.hpp"
 #include "wifi/sign_in.hpp"
@@ -49,7 +50,7 @@ std::string withMarker(const std::string& page) {
 Response pageAnswer(const AssetLookup& assets) {
   auto page = findStaticFile("index.html", assets);
   if (!page) return textAnswer(404, "index.html introuvable");
-  return {200, "text/html; charset=utf-8", withMarker(utf8Lossy(page->bytes)), {}};
+  return {200, "text/html; charset=utf-8", withMarker(utf8Lossy(page->bytes)), {}, {}};
 }
 
 Response staticAnswer(const std::string& path, const AssetLookup& assets) {
@@ -60,7 +61,7 @@ Response staticAnswer(const std::string& path, const AssetLookup& assets) {
   if (lastSegment.find('.') == std::string::npos) return pageAnswer(assets);
   auto file = findStaticFile(path, assets);
   if (!file) return textAnswer(404, "Not Found");
-  return {200, std::move(file->contentType), std::move(file->bytes), {}};
+  return {200, std::move(file->contentType), std::move(file->bytes), {}, {}};
 }
 
 // The answer is built under the state lock; the state file is written after
@@ -135,8 +136,12 @@ Response dispatch(const Request& request, WifiRuntime& runtime) {
     return underLock(runtime, [&](WifiState& state) { return logoutRoute(state, request.token); });
   }
   if (method == "GET" && path == "/api/wifi/snapshot") {
-    return underLock(
-        runtime, [&](WifiState& state) { return snapshotRoute(state, request.token, request.ifNoneMatch); });
+    Response answer = underLock(runtime, [&](WifiState& state) {
+      return snapshotRoute(state, request.token, request.ifNoneMatch, queryValue(request.query, "depuis"));
+    });
+    // Compressed off the lock: a whole snapshot is megabytes.
+    compressForDevice(answer, request.acceptEncoding);
+    return answer;
   }
   if (method == "POST" && path == "/api/wifi/mutate") {
     return underLock(

@@ -128,6 +128,9 @@ WifiResult startServer(WifiRuntime& runtime, std::int64_t port, const std::strin
       restoreStateFile(runtime.state);
       // Changes restored from the file stay visible until the owner's page holds them.
       replayPending(runtime.state);
+      // What the file brought back was never noted as changes: devices take
+      // the whole snapshot once.
+      runtime.state.changes.startOver(runtime.state.revision);
       writeStateFile(runtime.state);
     }
     flushStateFile(runtime.state);

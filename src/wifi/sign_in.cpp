@@ -39,21 +39,6 @@ Json* findAccountByIdentifier(WifiState& state, const std::string& identifier) {
   return nullptr;
 }
 
-std::string queryValue(const std::string& query, const std::string& name) {
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    auto end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    auto equals = pair.find('=');
-    if (pair.substr(0, equals) == name) {
-      return equals == std::string::npos ? std::string() : decodeComponent(pair.substr(equals + 1));
-    }
-    start = end + 1;
-  }
-  return {};
-}
-
 // At first access the device sets the account's own PIN and password.
 std::optional<Response> takeNewCredentials(WifiState& state, Json& account, const Json& body) {
   std::string newSalt = textField(body, "nouveau_sel_hex");

@@ -5,6 +5,7 @@
 
 #include "platform/random.hpp"
 #include "wifi/credentials.hpp"
+#include "wifi/delta.hpp"
 #include "wifi/record_lists.hpp"
 #include "wifi/session_rules.hpp"
 #include "wifi/state_file.hpp"
@@ -137,6 +138,9 @@ Json applySnapshot(WifiState& state, Json snapshot) {
   Json replaced;
   state.publishedDigest.clear();
   if (!snapshot.is_object()) return replaced;
+  bool partial = isPartialSnapshot(snapshot);
+  Json oldStructure = state.structure;
+  Json oldTombstones = state.tombstones;
   if (snapshot.contains("app_nom") && snapshot["app_nom"].is_string()) state.app_nom = snapshot["app_nom"];
   if (snapshot.contains("app_version") && snapshot["app_version"].is_string()) {
     state.app_version = snapshot["app_version"];
@@ -156,7 +160,11 @@ Json applySnapshot(WifiState& state, Json snapshot) {
                             ? withStatusesSetHere(std::move(snapshot["invitations"]), state.invitations)
                             : std::move(snapshot["invitations"]);
   }
-  if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
+  Json named;
+  if (partial) {
+    named = layOverTables(state, snapshot);
+  } else if (snapshot.contains("tables") && snapshot["tables"].is_object()) {
+    state.holdsWholeSnapshot = true;
     Json tables = std::move(snapshot["tables"]);
     // A table that is not a list cannot come from the owner's page; an empty
     // list keeps every later step simple.
@@ -170,6 +178,12 @@ Json applySnapshot(WifiState& state, Json snapshot) {
   }
   replayPending(state);
   state.revision += 1;
+  if (partial) {
+    noteSnapshotChanges(state, Json(), oldTombstones, oldStructure);
+    state.changes.noteTablesDiff(named, recordsLaidOver(state, snapshot), state.revision);
+  } else {
+    noteSnapshotChanges(state, replaced, oldTombstones, oldStructure);
+  }
   return replaced;
 }
 
@@ -179,15 +193,23 @@ void replayPending(WifiState& state) {
   state.tablesChanged();
 }
 
+namespace {
+
+// `etat` names the server's state: a partial snapshot must name the state it
+// builds on.
+std::string publishedAnswer(const WifiState& state) {
+  return compact(Json{{"ok", true}, {"revision", state.revision}, {"etat", state.startTag}});
+}
+
+}  // namespace
+
 WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson) {
   // An unchanged snapshot keeps the revision, so an idle phone's refresh is
   // answered without a body, and spares the parse of several megabytes.
   std::string digest = sha256Hex(snapshotJson);
   {
     std::lock_guard lock(runtime.mutex);
-    if (digest == runtime.state.publishedDigest) {
-      return {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
-    }
+    if (digest == runtime.state.publishedDigest) return {true, publishedAnswer(runtime.state), {}};
   }
   std::string error;
   auto snapshot = parseJson(snapshotJson, &error);
@@ -196,10 +218,13 @@ WifiResult updateSnapshot(WifiRuntime& runtime, const std::string& snapshotJson)
   WifiResult result;
   {
     std::lock_guard lock(runtime.mutex);
+    if (isPartialSnapshot(*snapshot)) {
+      if (auto refused = partialRefusal(runtime.state, *snapshot)) return {false, nullptr, *refused};
+    }
     replaced = applySnapshot(runtime.state, std::move(*snapshot));
     writeStateFile(runtime.state);
     runtime.state.publishedDigest = std::move(digest);
-    result = {true, compact(Json{{"ok", true}, {"revision", runtime.state.revision}}), {}};
+    result = {true, publishedAnswer(runtime.state), {}};
   }
   // The revision reaches the file, so that it never goes back after a restart.
   flushStateFile(runtime.state);
@@ -211,7 +236,8 @@ std::string snapshotEntityTag(const WifiState& state) {
   return "\"r" + std::to_string(state.revision) + "-" + state.startTag + "\"";
 }
 
-Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch) {
+Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch,
+                       const std::string& since) {
   auto check = checkSession(state, token);
   if (auto* refused = std::get_if<Response>(&check)) return std::move(*refused);
   const auto& accepted = std::get<AcceptedSession>(check);
@@ -219,13 +245,16 @@ Response snapshotRoute(WifiState& state, const std::string& token, const std::st
   // and profile, and its account, which otherwise changes only at the
   // account's first sign-in, before any device of it holds a snapshot.
   std::string etag = snapshotEntityTag(state);
-  if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, etag)) return {304, {}, {}, etag};
+  if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, etag)) return {304, {}, {}, etag, {}};
+  if (auto base = deltaBase(state, since)) {
+    return {200, "application/json; charset=utf-8", deltaBody(state, *base, accepted.account), etag, {}};
+  }
   if (!state.tablesText) state.tablesText = compact(state.tables);
   std::string body = "{\"compte\":" + compact(accountForCollaborators(accepted.account)) +
                      ",\"ok\":true,\"revision\":" + std::to_string(state.revision) +
                      ",\"structure\":" + compact(state.structure) + ",\"tables\":" + *state.tablesText +
                      ",\"tombstones\":" + compact(state.tombstones) + "}";
-  return {200, "application/json; charset=utf-8", std::move(body), etag};
+  return {200, "application/json; charset=utf-8", std::move(body), etag, {}};
 }
 
 }  // namespace kuvela::wifi

@@ -46,7 +46,10 @@ class SnapshotPieces {
 
 // GET /api/wifi/snapshot. The answer carries the revision as its entity tag;
 // a device that presents the current one in ifNoneMatch gets 304 without a body.
-Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch = {});
+// A device that names the snapshot it holds in `since` (the query's `depuis`)
+// gets only what changed after it, when the server can tell (see deltaBase).
+Response snapshotRoute(WifiState& state, const std::string& token, const std::string& ifNoneMatch = {},
+                       const std::string& since = {});
 
 // "r{revision}-{start tag}", quoted: the start tag differs in every process,
 // so a tag handed out before a restart never names what the server holds after it.

@@ -9,6 +9,7 @@
 
 #include "platform/random.hpp"
 #include "wifi/attempts.hpp"
+#include "wifi/change_index.hpp"
 #include "wifi/file_writer.hpp"
 #include "wifi/json_fields.hpp"
 
@@ -61,6 +62,13 @@ struct WifiState {
 
   // Names this process's revisions in the collaborators' entity tags.
   std::string startTag = platform::randomHex(4);
+
+  // What changed at which revision, for devices that ask only for that.
+  ChangeIndex changes;
+  std::uint64_t structureRevision = 0;
+  // A snapshot with every table has been applied: only then can one that
+  // names just the changed records be laid over what the server holds.
+  bool holdsWholeSnapshot = false;
 
   std::int64_t now() const { return clock(); }
   void tablesChanged() { tablesText.reset(); }

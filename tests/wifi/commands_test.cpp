@@ -33,7 +33,7 @@ TEST_F(CommandsTest, SixCommandsWorkThroughTheTable) {
   EXPECT_EQ(pull["sessions"].size(), 1u);
 
   auto updated = table.invoke("maj_snapshot_wifi", {{"snapshotJson", teamSnapshot(kStartMs).dump()}});
-  EXPECT_EQ(updated.value, compact(Json{{"ok", true}, {"revision", 4}}));
+  EXPECT_EQ(updated.value, compact(Json{{"ok", true}, {"revision", 4}, {"etat", runtime.state.startTag}}));
   auto invalid = table.invoke("maj_snapshot_wifi", {{"snapshotJson", "{"}});
   EXPECT_FALSE(invalid.ok);
   EXPECT_EQ(invalid.error.rfind("Snapshot JSON invalide : ", 0), 0u);
@@ -82,11 +82,11 @@ TEST_F(SnapshotPiecesTest, PiecesInOrderPublishTheSameTextAsOneCommand) {
   ASSERT_TRUE(add(token, 2, text.substr(2 * third)).ok);
   auto published = finish(token);
   ASSERT_TRUE(published.ok) << published.error;
-  EXPECT_EQ(published.value, compact(Json{{"ok", true}, {"revision", revision}}));
+  EXPECT_EQ(published.value, compact(Json{{"ok", true}, {"revision", revision}, {"etat", runtime.state.startTag}}));
   EXPECT_EQ(runtime.state.tables, teamSnapshot(kStartMs)["tables"]);
   // The server knows the text it holds: the same text in one command keeps the revision.
   auto again = table.invoke("maj_snapshot_wifi", {{"snapshotJson", text}});
-  EXPECT_EQ(again.value, compact(Json{{"ok", true}, {"revision", revision}}));
+  EXPECT_EQ(again.value, compact(Json{{"ok", true}, {"revision", revision}, {"etat", runtime.state.startTag}}));
   EXPECT_EQ(finish(token).error, "Snapshot inconnu ou déjà publié");
 }
 

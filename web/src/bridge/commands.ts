@@ -37,6 +37,8 @@ export interface WifiStatus {
 export interface SnapshotPushResult {
   ok: boolean;
   revision: number;
+  /** The server state that took the snapshot; a partial snapshot names it. */
+  etat?: string;
 }
 
 export interface PullResult {

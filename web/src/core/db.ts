@@ -61,10 +61,59 @@ let sequence = 0;
 let connectionGeneration = 0;
 const storeGenerations = new Map<string, number>();
 
+// Which rows of the module tables each write changed, by the write's generation: a reader
+// that took the tables as they were at one generation can tell which rows changed after it.
+// A write that named no rows (a restore, an import, generated samples) changed its tables
+// wholly. Only the latest writes are kept; older ones answer "wholly".
+interface RowsWritten {
+  generation: number;
+  table: string;
+  ids: readonly string[] | null;
+}
+const ROWS_KEPT = 2000;
+const rowsWritten: RowsWritten[] = [];
+let rowsForgottenThrough = 0;
+const moduleTables = new Set(MODULES.map((module) => module.table));
+const rowsNamed = new WeakMap<object, Map<string, string[]>>();
+
+/** Names the rows of a module table a transaction writes; its other module tables it writes wholly. */
+export function noteRowsWritten(tx: ReadWriteTransaction, table: string, ids: readonly string[]): void {
+  const named = rowsNamed.get(tx) ?? new Map<string, string[]>();
+  named.set(table, [...(named.get(table) ?? []), ...ids]);
+  rowsNamed.set(tx, named);
+}
+
 /** Notes that stores may have changed, for writes this page made through another connection (a worker's). */
-export function markStoresChanged(stores: readonly string[]): void {
+export function markStoresChanged(stores: readonly string[], named?: Map<string, string[]>): void {
   sequence += 1;
-  for (const store of stores) storeGenerations.set(store, sequence);
+  for (const store of stores) {
+    storeGenerations.set(store, sequence);
+    if (moduleTables.has(store)) rowsWritten.push({ generation: sequence, table: store, ids: named?.get(store) ?? null });
+  }
+  if (rowsWritten.length > ROWS_KEPT) {
+    rowsForgottenThrough = rowsWritten[rowsWritten.length - ROWS_KEPT - 1]!.generation;
+    rowsWritten.splice(0, rowsWritten.length - ROWS_KEPT);
+  }
+}
+
+/** The generation every later write will be above. */
+export function writeGeneration(): number {
+  return sequence;
+}
+
+/**
+ * Ids of the rows of `table` written after generation `since`; null when that cannot be
+ * told (a write that named no rows, a lost connection, or writes too long ago).
+ */
+export function rowsWrittenSince(table: string, since: number): Set<string> | null {
+  if (since < rowsForgottenThrough || connectionGeneration > since) return null;
+  const ids = new Set<string>();
+  for (const written of rowsWritten) {
+    if (written.generation <= since || written.table !== table) continue;
+    if (!written.ids) return null;
+    for (const id of written.ids) ids.add(id);
+  }
+  return ids;
 }
 
 function connectionLost(): void {
@@ -192,6 +241,6 @@ export async function inTransaction<T>(
     await tx.done.catch(() => undefined);
     throw error;
   } finally {
-    markStoresChanged(stores);
+    markStoresChanged(stores, rowsNamed.get(tx));
   }
 }

@@ -27,9 +27,11 @@ export {
   markStoresChanged,
   META_STORE,
   putRow,
+  rowsWrittenSince,
   SETTINGS_STORE,
   storeGeneration,
   TRAINING_STORE,
+  writeGeneration,
   type Database,
   type ReadWriteTransaction,
 } from './db';

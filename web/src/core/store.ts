@@ -7,6 +7,7 @@ import {
   inTransaction,
   JOURNAL_STORE,
   META_STORE,
+  noteRowsWritten,
   readAllRecordsIn,
   SETTINGS_STORE,
   type ReadWriteTransaction,
@@ -103,6 +104,7 @@ export async function writeRecord(
   const id = textOrNew(values.id);
   const operation = textOrNew(values.op_uuid);
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
+    noteRowsWritten(tx, table, [id]);
     const records = tx.objectStore(table);
     // Independent reads go out together: each await is a round trip to the
     // database, and a save is mostly waiting on those.
@@ -156,6 +158,7 @@ export async function deleteRecords(
   const now = new Date().toISOString();
   return inTransaction([table, JOURNAL_STORE, META_STORE], async (tx) => {
     const records = tx.objectStore(table);
+    noteRowsWritten(tx, table, ids.map(String));
     // Each record is read before its deletion (requests run in order) to keep the count right.
     const stored = ids.map((id) => records.get(String(id)));
     const [tombstones, lastEntry, counts, ...found] = await Promise.all([

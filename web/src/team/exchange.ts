@@ -1,9 +1,9 @@
 import { acknowledgeWifiMutations, pushWifiSnapshot, readWifiMutations, type PullResult } from '../bridge';
-import { readAccounts, writeAccount } from '../core';
+import { readAccounts, writeAccount, writeGeneration } from '../core';
 import { withPhoneStatuses } from './invitations';
 import { updateStoredInvitations } from './invitationStore';
 import { applyPulledChanges, type OwnerConflict } from './pulledChanges';
-import { snapshotParts, snapshotVersion, type SnapshotFallbacks } from './snapshot';
+import { changedSnapshot, snapshotParts, snapshotVersion, type Published, type SnapshotFallbacks } from './snapshot';
 
 export { DEFAULT_AUTHOR, RETRY_KEY } from './pulledChanges';
 
@@ -55,24 +55,64 @@ function takePhoneStatuses(pulled: unknown[], fallbacks: SnapshotFallbacks): Pro
 }
 
 let running = false;
-// The version of the last snapshot the server took from this page.
+// The version of the last snapshot the server took from this page, and what the next
+// partial one builds on.
 let publishedVersion: string | null = null;
+let published: Published | null = null;
+// Records named by changes pulled since the last push: the server showed the device's
+// version of them, so the next push sends the owner's, whether or not it wrote them.
+const namedByPulls = new Map<string, Set<string>>();
 // Pushes run one after another, each reading the store when its turn comes: a push built
 // earlier can never land after a later one and hand the server an older snapshot (an
 // invitation created a moment ago missing when the phone checks its code).
 let publishing: Promise<void> = Promise.resolve();
 
+function nameRecords(named: ReadonlyMap<string, ReadonlySet<string>>): void {
+  for (const [table, ids] of named) {
+    const kept = namedByPulls.get(table) ?? new Set<string>();
+    for (const id of ids) kept.add(id);
+    namedByPulls.set(table, kept);
+  }
+}
+
+function namePulled(changes: readonly Record<string, unknown>[]): void {
+  const named = new Map<string, Set<string>>();
+  for (const change of changes) {
+    const record = change.record as Record<string, unknown> | undefined;
+    const id = change.type === 'delete' ? change.id : record?.id;
+    if (typeof change.table !== 'string' || typeof id !== 'string') continue;
+    named.set(change.table, (named.get(change.table) ?? new Set()).add(id));
+  }
+  nameRecords(named);
+}
+
 /**
- * Sends the snapshot once every push started before it has finished, unless the server
- * already holds this very one; `always` sends it even then.
+ * Sends what changed since the server last took a snapshot from this page, once every push
+ * started before it has finished, unless the server already holds this very one; `always`
+ * sends the whole snapshot even then. The whole one also goes first, after a failure, when
+ * the store cannot tell what changed, and when the server refuses the partial one.
  */
 export function publishSnapshot(fallbacks: SnapshotFallbacks, always = false): Promise<void> {
   const turn = publishing.then(async () => {
     const version = snapshotVersion(fallbacks);
     if (!always && version === publishedVersion) return;
+    const previous = published;
     publishedVersion = null;
-    await pushWifiSnapshot(await snapshotParts(fallbacks));
-    publishedVersion = version;
+    published = null;
+    const generation = writeGeneration();
+    const named = new Map(namedByPulls);
+    namedByPulls.clear();
+    try {
+      const changed = !always && previous?.etat ? await changedSnapshot(fallbacks, previous, named) : null;
+      const partial = changed ? await pushWifiSnapshot(changed.text).catch(() => null) : null;
+      const answer = partial?.ok ? partial : await pushWifiSnapshot(await snapshotParts(fallbacks));
+      const etat = answer.ok && typeof answer.etat === 'string' ? answer.etat : '';
+      published = { generation, etat, tombstones: partial?.ok ? changed!.tombstones : '' };
+      publishedVersion = version;
+    } catch (error) {
+      nameRecords(named);
+      throw error;
+    }
   });
   publishing = turn.catch(() => undefined);
   return turn;
@@ -103,6 +143,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     const pull = await readWifiMutations();
     const pulled = Array.isArray(pull.mutations) ? pull.mutations : [];
     const { applied, waiting, conflicts } = await applyPulledChanges(pulled);
+    namePulled(pulled);
     if (pulled.length > 0) await acknowledgeWifiMutations(pulled.map((change) => String(change.op_uuid ?? '')));
     const accountsChanged = await storePulledAccounts(pull);
     const invitations = Array.isArray(pull.invitations_maj) ? await takePhoneStatuses(pull.invitations_maj, fallbacks) : null;

@@ -2,6 +2,7 @@ import { APP_DISPLAY_NAME } from '../bridge';
 import {
   ACCOUNTS_STORE,
   APPLICATION_PACKAGE_ID,
+  getDatabase,
   META_STORE,
   MODULE_TABLES,
   MODULES,
@@ -9,6 +10,7 @@ import {
   readMeta,
   readSetting,
   readTombstones,
+  rowsWrittenSince,
   SETTINGS_STORE,
   storeGeneration,
 } from '../core';
@@ -54,6 +56,13 @@ export async function snapshotParts(fallbacks: SnapshotFallbacks): Promise<strin
   for (const [i, module] of MODULES.entries()) {
     tables.push(`${i === 0 ? '' : ','}${JSON.stringify(module.table)}:`, ...(await tablePieces(module.table)));
   }
+  const { head, tombstones } = await snapshotHead(fallbacks);
+  const headText = JSON.stringify(head);
+  return [`${headText.slice(0, -1)},"tables":{`, ...tables, `},"tombstones":${JSON.stringify(tombstones)}}`];
+}
+
+/** Everything of a snapshot but its module tables. */
+async function snapshotHead(fallbacks: SnapshotFallbacks) {
   const [comptes, storedInvitations, tombstones, storedProfile] = await Promise.all([
     readAccounts(),
     readMeta(INVITATIONS_KEY),
@@ -61,15 +70,74 @@ export async function snapshotParts(fallbacks: SnapshotFallbacks): Promise<strin
     readSetting(PROFILE_KEY),
   ]);
   const invitations = Array.isArray(storedInvitations) ? storedInvitations : fallbacks.invitations;
-  const head = JSON.stringify({
+  const head = {
     app_nom: APP_DISPLAY_NAME,
     app_version: APP_VERSION,
     identifiant_paquet: APPLICATION_PACKAGE_ID,
     structure: storedProfile === undefined ? fallbacks.profile : mergeProfile(storedProfile),
     comptes,
     invitations: withExpiryMs(invitations),
-  });
-  return [`${head.slice(0, -1)},"tables":{`, ...tables, `},"tombstones":${JSON.stringify(tombstones)}}`];
+  };
+  return { head, tombstones };
+}
+
+/** What the server took from this page last: the store's write generation it was read at. */
+export interface Published {
+  generation: number;
+  /** The server state that took it; a partial snapshot names it. */
+  etat: string;
+  /** The deletion markers it carried as JSON text; empty when unknown. */
+  tombstones: string;
+}
+
+/** Beyond this many changed records a whole snapshot is as cheap. */
+const MOST_CHANGES = 5000;
+
+/**
+ * The snapshot naming only the records written since `published` was read (and those in
+ * `alsoNamed`), as the store holds them now: changed ones in `tables`, gone or practice
+ * ones in `retires`; the deletion markers only when they changed. Null when the store
+ * cannot tell what changed: then the whole snapshot must go.
+ */
+export async function changedSnapshot(
+  fallbacks: SnapshotFallbacks,
+  published: Published,
+  alsoNamed: ReadonlyMap<string, ReadonlySet<string>>,
+): Promise<{ text: string; tombstones: string } | null> {
+  const named = new Map<string, string[]>();
+  let count = 0;
+  for (const module of MODULES) {
+    const ids = rowsWrittenSince(module.table, published.generation);
+    if (!ids) return null;
+    for (const id of alsoNamed.get(module.table) ?? []) ids.add(id);
+    count += ids.size;
+    if (ids.size > 0) named.set(module.table, [...ids]);
+  }
+  if (count > MOST_CHANGES) return null;
+  const db = await getDatabase();
+  const tables: Record<string, unknown[]> = {};
+  const retires: Array<{ table: string; id: string }> = [];
+  for (const [table, ids] of named) {
+    const store = db.transaction(table, 'readonly').store;
+    const records = (await Promise.all(ids.map((id) => store.get(id)))) as Array<{ est_formation?: unknown } | undefined>;
+    const changed: unknown[] = [];
+    records.forEach((record, i) => {
+      if (record && record.est_formation !== true) changed.push(record);
+      else retires.push({ table, id: ids[i]! });
+    });
+    if (changed.length > 0) tables[table] = changed;
+  }
+  const { head, tombstones } = await snapshotHead(fallbacks);
+  const tombstonesText = JSON.stringify(tombstones);
+  const snapshot = {
+    ...head,
+    partiel: true,
+    etat_base: published.etat,
+    tables,
+    retires,
+    ...(tombstonesText === published.tombstones ? {} : { tombstones }),
+  };
+  return { text: JSON.stringify(snapshot), tombstones: tombstonesText };
 }
 
 /** The snapshot as one JSON text. */

@@ -69,14 +69,26 @@ export interface SnapshotAnswer {
   structure?: JsonObject;
   tables?: Record<string, unknown>;
   revision?: number;
+  /** Only what changed after the revision `depuis`: `tables` holds the changed records, `supprimes` those gone. */
+  delta?: boolean;
+  depuis?: number;
+  supprimes?: unknown[];
 }
 
 /**
  * The server's snapshot. With the ETag of the last snapshot applied, an unchanged one
  * answers 304 and costs a few bytes; a server that sends no ETag always answers in full.
+ * With `since` (that ETag again) a server that can tell answers only what changed after it
+ * (`delta`); otherwise, or when it cannot, the whole snapshot comes.
  */
-export async function fetchSnapshot(token: string, etag: string | null = null, fetcher?: Fetcher): Promise<SnapshotAnswer> {
-  const answer = await requestJson('/api/wifi/snapshot', { token, etag, fetcher });
+export async function fetchSnapshot(
+  token: string,
+  etag: string | null = null,
+  fetcher?: Fetcher,
+  since: string | null = null,
+): Promise<SnapshotAnswer> {
+  const path = since ? `/api/wifi/snapshot?depuis=${encodeURIComponent(tagValue(since))}` : '/api/wifi/snapshot';
+  const answer = await requestJson(path, { token, etag, fetcher });
   if (!answer) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   if (answer.status === 304) return { ok: true, inchange: true, etag: answer.etag ?? etag };
   if (answer.status === 401 || answer.status === 403) {
@@ -87,6 +99,11 @@ export async function fetchSnapshot(token: string, etag: string | null = null, f
     };
   }
   return { ...answer.body, ok: answer.body.ok === true, etag: answer.etag } as SnapshotAnswer;
+}
+
+/** An entity tag without its weak mark and quotes: "r12-a1b2c3d4". */
+export function tagValue(etag: string): string {
+  return etag.replace(/^W\//, '').replace(/^"|"$/g, '');
 }
 
 export function joinTeam(code: string, deviceLabel: string): Promise<JsonAnswer | null> {

@@ -13,6 +13,7 @@ import type { SyncConflict } from '../conflicts/queue';
 import { fetchSnapshot } from './api';
 import type { Fetcher, JsonObject } from './http';
 import { MemoryStorage } from './memoryStorage';
+import { moduleTables } from './replay';
 import { ClientStorage } from './storage';
 import { TeamClient } from './teamClient';
 
@@ -29,7 +30,8 @@ class ServerProcess {
   readonly child: ChildProcessWithoutNullStreams;
 
   constructor(dataDir: string) {
-    this.child = spawn(SERVER, [], { env: { ...process.env, LOCALAPPDATA: dataDir } });
+    // Its state file in the test's own folder, never in the user's data folder.
+    this.child = spawn(SERVER, [], { env: { ...process.env, LOCALAPPDATA: dataDir, XDG_DATA_HOME: dataDir } });
     createInterface({ input: this.child.stdout }).on('line', (line) => {
       const next = this.waiting.shift();
       if (next) next(line);
@@ -94,8 +96,16 @@ afterEach(async () => {
 /** A phone: its own storage, and a Wi-Fi that can be cut. */
 function phone() {
   const device = { local: new MemoryStorage(), online: true };
-  const reach: Fetcher = (url, init) =>
-    device.online ? fetch(`${origin}${url}`, init) : Promise.reject(new TypeError('Wi-Fi coupé'));
+  /** Whether each whole answer of the snapshot route held only changes. */
+  const snapshots: boolean[] = [];
+  const reach: Fetcher = async (url, init) => {
+    if (!device.online) throw new TypeError('Wi-Fi coupé');
+    const response = await fetch(`${origin}${url}`, init);
+    if (url.startsWith('/api/wifi/snapshot') && response.status === 200) {
+      snapshots.push(((await response.clone().json()) as JsonObject).delta === true);
+    }
+    return response;
+  };
   const conflicts: SyncConflict[] = [];
   const open = async (identifiant: string) => {
     const answer = await reach('/api/wifi/login', {
@@ -114,7 +124,7 @@ function phone() {
     client.signedIn({ token: answer.token, compte: answer.compte });
     return client;
   };
-  return { device, conflicts, open, reach };
+  return { device, conflicts, open, reach, snapshots };
 }
 
 const edit = (patient_nom: string, base_version: number) => ({
@@ -162,6 +172,24 @@ describe.skipIf(!SERVER)('phones and the real team server', { timeout: 60000 }, 
       ['jean', 'jean'],
       ['awa', 'awa deux'],
     ]);
+  });
+
+  it("a phone's refresh brings only what changed since its snapshot, and its copy ends equal to the whole snapshot", async () => {
+    const x = phone();
+    const y = phone();
+    const jean = await x.open('jean');
+    const awa = await y.open('awa');
+    await awa.refreshSnapshot();
+    await jean.sendRemoteChange({ type: 'upsert', table: SOINS, record: { id: 'r2', patient_nom: 'nouveau' } });
+    await jean.sendRemoteChange({ type: 'upsert', table: SOINS, record: { id: 'r3', patient_nom: 'supprimé' } });
+    await jean.sendRemoteChange(edit('jean', 3));
+    await jean.sendRemoteChange({ type: 'delete', table: SOINS, id: 'r3' });
+    await awa.refreshSnapshot();
+    await awa.refreshSnapshot();
+    expect(y.snapshots).toEqual([false, true]);
+    const whole = await fetchSnapshot(awa.state.token, null, y.reach);
+    expect(awa.state.tables).toEqual(moduleTables(whole.tables!));
+    expect(awa.state.tables![SOINS]!.map((r) => r.patient_nom)).toEqual(['jean', 'nouveau']);
   });
 
   it("a queue waits for its author's session; a sign-out ends the session on the server", async () => {

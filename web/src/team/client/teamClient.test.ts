@@ -13,7 +13,7 @@ import { SIGNED_OUT_MESSAGE } from './useCollaborator';
 interface Stand {
   server: Server;
   origin: string;
-  requests: Array<{ method: string; url: string; headers: IncomingMessage['headers']; body: Record<string, unknown> }>;
+  requests: Array<{ method: string; url: string; query: string; headers: IncomingMessage['headers']; body: Record<string, unknown> }>;
   revision: number;
   etags: boolean;
   tables: Record<string, unknown[]>;
@@ -44,10 +44,12 @@ async function startStand(etags: boolean): Promise<Stand> {
     req.on('end', () => {
       const body = raw ? JSON.parse(raw) : {};
       if (s.down) return req.socket.destroy();
-      s.requests.push({ method: req.method!, url: req.url!, headers: req.headers, body });
-      if (req.url === '/api/wifi/logout') return reply(res, 200, { ok: true });
+      // Routes match on the path: a query the stand does not know is ignored, as by a server without deltas.
+      const [url, query = ''] = req.url!.split('?');
+      s.requests.push({ method: req.method!, url: url!, query, headers: req.headers, body });
+      if (url === '/api/wifi/logout') return reply(res, 200, { ok: true });
       const compte = ACCOUNTS[req.headers.authorization ?? ''];
-      if (req.url === '/api/wifi/snapshot') {
+      if (url === '/api/wifi/snapshot') {
         if (!compte) return reply(res, 401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
         const etag = `"rev-${s.revision}"`;
         if (s.etags && req.headers['if-none-match'] === etag) {
@@ -133,6 +135,8 @@ describe('snapshot refresh', () => {
     stand.tables = { consultations_soins: [] };
     await client.refreshSnapshot();
     expect(snapshotRequests().map((r) => r.headers['if-none-match'] ?? null)).toEqual([null, '"rev-1"', '"rev-1"']);
+    // Each asks for the changes since the snapshot held; this server answers in full.
+    expect(snapshotRequests().map((r) => r.query)).toEqual(['', 'depuis=rev-1', 'depuis=rev-1']);
     expect(tablesBefore!.consultations_soins).toHaveLength(1);
     expect(client.state.tables!.consultations_soins).toEqual([]);
     expect(client.state).toMatchObject({ online: true, revision: 2 });

@@ -1,12 +1,12 @@
 import { randomUuid } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
 import { measure } from '../exchange';
-import { fetchSnapshot, postChange, signOutRequest, type PostResult, type QueuedChange } from './api';
+import { fetchSnapshot, postChange, signOutRequest, tagValue, type PostResult, type QueuedChange, type SnapshotAnswer } from './api';
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
 import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
 import { acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
-import { moduleTables, replayQueue, type SnapshotTables } from './replay';
+import { applyDelta, moduleTables, replayQueue, type SnapshotTables } from './replay';
 import { ClientStorage, type Refusal, type StoredConflict } from './storage';
 
 /** What a collaborator's page shows: the session, the data and the sending state. */
@@ -56,6 +56,8 @@ export interface ClientOptions {
   withdrawConflicts?(): void;
   /** Send the ETag of the last snapshot so an unchanged one costs a few bytes. */
   conditionalRefresh?: boolean;
+  /** Ask only for what changed since the last snapshot (on unless false; needs `conditionalRefresh`). */
+  deltaRefresh?: boolean;
   /** This device's storage; the browser's own when not given. */
   storage?: ClientStorage;
   /** This device's way to the server; the page's fetch when not given. */
@@ -197,6 +199,21 @@ export class TeamClient {
     if (typeof revision === 'number') this.update({ revision });
   }
 
+  /** Lays the changes over the tables held, when they are changes since those very tables. */
+  private takeChanges(answer: SnapshotAnswer, since: string | null): void {
+    const held = this.serverTables;
+    const base = since ? /^r(\d+)-/.exec(tagValue(since)) : null;
+    if (!held || !base || Number(base[1]) !== answer.depuis || !answer.tables) {
+      // Not changes over what this page holds: the next refresh takes the whole snapshot.
+      this.etag = null;
+      return;
+    }
+    this.serverTables = applyDelta(held, answer.tables, Array.isArray(answer.supprimes) ? answer.supprimes : []);
+    this.etag = answer.etag ?? null;
+    this.showTables();
+    if (typeof answer.revision === 'number') this.update({ revision: answer.revision });
+  }
+
   private showTables(): void {
     if (!this.serverTables) return;
     const queue = this.ownQueue();
@@ -208,8 +225,9 @@ export class TeamClient {
     const token = this.current.token;
     if (!token) return;
     const etag = this.options.conditionalRefresh === false || !this.serverTables ? null : this.etag;
+    const since = this.options.deltaRefresh === false ? null : etag;
     const started = performance.now();
-    const answer = await fetchSnapshot(token, etag, this.fetcher);
+    const answer = await fetchSnapshot(token, etag, this.fetcher, since);
     if (token !== this.current.token) return;
     if (answer.revoque) return this.endSession(answer.erreur || SESSION_ENDED);
     if (!answer.ok) return this.update({ online: false });
@@ -221,7 +239,8 @@ export class TeamClient {
     }
     if (answer.structure) this.update({ structure: answer.structure });
     if (answer.compte) this.update({ compte: answer.compte });
-    this.takeSnapshot(answer.tables, answer.etag ?? null, answer.revision);
+    if (answer.delta) this.takeChanges(answer, since);
+    else this.takeSnapshot(answer.tables, answer.etag ?? null, answer.revision);
     measure('kuvela-rafraichissement-equipe', started);
   }
 

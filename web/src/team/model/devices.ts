@@ -5,7 +5,7 @@ import type { SyncConflict } from '../conflicts/queue';
 import { onDevice, type PageEnvironment } from './pageEnvironment';
 
 const loadModules = async () => {
-  const [exchange, snapshot, conflicts, client, api, core, bridge, profile, writePath, form] = await Promise.all([
+  const [exchange, snapshot, conflicts, client, api, core, bridge, profile, writePath, form, storage, outbox, replay] = await Promise.all([
     import('../exchange'),
     import('../snapshot'),
     import('../conflicts/queue'),
@@ -16,8 +16,11 @@ const loadModules = async () => {
     import('../../app/profile'),
     import('../../workspace/writePath'),
     import('../../workspace/formLogic'),
+    import('../client/storage'),
+    import('../client/outbox'),
+    import('../client/replay'),
   ]);
-  return { exchange, snapshot, conflicts, client, api, core, bridge, profile, writePath, form };
+  return { exchange, snapshot, conflicts, client, api, core, bridge, profile, writePath, form, storage, outbox, replay };
 };
 
 type Modules = Awaited<ReturnType<typeof loadModules>>;
@@ -205,6 +208,22 @@ export class PhonePage {
 
   shown(): Shown[] | null {
     return this.client.state.tables?.[TABLE] ?? null;
+  }
+
+  /**
+   * The tables this page shows, and the server's whole snapshot with the signed-in person's
+   * queued changes laid over it, as the page would show it after a full refresh.
+   */
+  copies(): Promise<{ shown: Record<string, Shown[]> | null; whole: Record<string, Shown[]> | null }> {
+    return this.run(async () => {
+      const { token, compte, tables } = this.client.state;
+      if (!token || !compte) return { shown: tables, whole: null };
+      const answer = await this.m.api.fetchSnapshot(token, null);
+      if (!answer.ok || !answer.tables) return { shown: tables, whole: null };
+      const author = this.m.outbox.authorOf(compte);
+      const queue = new this.m.storage.ClientStorage().readQueue().filter((c) => this.m.outbox.ownedBy(c, author));
+      return { shown: tables, whole: this.m.replay.replayQueue(this.m.replay.moduleTables(answer.tables), queue) };
+    });
   }
 
   /** "Se connecter à l'équipe", with the hashes the sign-in form would compute. */

@@ -34,6 +34,14 @@ interface Phone {
   authors: string[];
 }
 
+/** Tables as text that does not depend on the order of their records. */
+function tablesText(tables: Record<string, Shown[]>): string {
+  const sorted = Object.keys(tables)
+    .sort()
+    .map((table) => [table, [...tables[table]!].sort((a, b) => String(a.id).localeCompare(String(b.id)))]);
+  return JSON.stringify(sorted);
+}
+
 export class World {
   readonly edits: SavedEdit[] = [];
   readonly choices: Choice[] = [];
@@ -332,6 +340,13 @@ export class World {
       conflicts,
       views,
     });
+    // Refreshed by changes only, each phone's copy is the server's whole snapshot.
+    for (const phone of this.phones) {
+      const { shown, whole } = await phone.page.copies();
+      if (shown && whole && tablesText(shown) !== tablesText(whole)) {
+        problems.push(`${phone.env.name}'s copy differs from the server's snapshot:\n  ${tablesText(shown)}\n  ${tablesText(whole)}`);
+      }
+    }
     // Every sign-out ends its session on the server; only sessions a page dropped without
     // one (a reload while the server was away) may stay listed until they idle out.
     const signedIn = this.phones.filter((p) => p.page.signedIn).length;
