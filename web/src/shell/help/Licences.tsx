@@ -52,7 +52,7 @@ export function Licences() {
       <h3 id="titre-licences">Licences</h3>
       <p>
         L'application intègre ces logiciels libres, chacun sous sa licence. Le programme de bureau utilise aussi des bibliothèques
-        du système (GTK, WebKitGTK, OpenSSL, zstd) et nlohmann-json, décrites dans /usr/share/doc/kuvela-centre-soins/copyright.
+        du système (GTK, WebKitGTK, OpenSSL, zstd, zlib) et nlohmann-json, décrites dans /usr/share/doc/kuvela-centre-soins/copyright.
       </p>
       {loaded.state === 'loading' && <p role="status">Chargement de la liste des licences…</p>}
       {loaded.state === 'failed' && <p role="status">Liste des licences indisponible.</p>}
