@@ -71,8 +71,12 @@ function seed(browser, table) {
 /** Clicks a control, then waits for the message box to name the result; gives the time, the longest stall and the phases. */
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
-    performance.clearMeasures();
-    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
+    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0, measures: [] };
+    // The page takes its measures off the timeline as it lays them: an observer collects them.
+    const keep = (entries) => window.__bench.measures.push(...entries.map((m) => ({ name: m.name, start: m.startTime, duration: m.duration })));
+    window.__bench.observer = new PerformanceObserver((list) => keep(list.getEntries()));
+    window.__bench.observer.observe({ type: 'measure' });
+    window.__bench.keep = keep;
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
       if (now - window.__bench.last > 100) window.__bench.long += 1;
@@ -95,8 +99,9 @@ async function timed(browser, act, resultId, expected) {
   const elapsed = Date.now() - start;
   const { worst, worstFrom, at, long, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
-    const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
-    const { worst, worstFrom, started, long } = window.__bench;
+    window.__bench.keep(window.__bench.observer.takeRecords());
+    window.__bench.observer.disconnect();
+    const { worst, worstFrom, started, long, measures } = window.__bench;
     return { worst, worstFrom, at: worstFrom - started, long, measures };
   });
   return { elapsed, worst, at, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
