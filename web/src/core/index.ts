@@ -40,6 +40,7 @@ export {
   verifyAuditChain,
   type AuditEntry,
   type ChainCheckResult,
+  type ChainProgress,
 } from './journal';
 export {
   readAccounts,
