@@ -6,7 +6,7 @@ import { phase } from './phases';
  * Records per module table, practice records left out, kept in the meta store and
  * changed in the same transaction as every write, so the dashboard need not read
  * every record. A missing or malformed entry is rebuilt from the tables on the next
- * read; writers that change many records at once drop it rather than adjust it.
+ * read.
  */
 export const RECORD_COUNTS_KEY = 'compteurs_fiches';
 
@@ -33,16 +33,27 @@ export async function readCountsIn(tx: ReadWriteTransaction): Promise<TableCount
   return countsFrom(row?.valeur);
 }
 
+/** Adds each table's delta to its kept count; nothing is written when no count is kept. */
+export async function adjustCountsIn(
+  tx: ReadWriteTransaction,
+  kept: TableCounts | undefined,
+  deltas: TableCounts,
+): Promise<void> {
+  const changed = Object.entries(deltas).filter(([, delta]) => delta !== 0);
+  if (!kept || changed.length === 0) return;
+  const valeur = { ...kept };
+  for (const [table, delta] of changed) valeur[table] = Math.max(0, (kept[table] ?? 0) + delta);
+  await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur });
+}
+
 /** Adds `delta` to one table's kept count; nothing is written when no count is kept. */
-export async function adjustCountIn(
+export function adjustCountIn(
   tx: ReadWriteTransaction,
   kept: TableCounts | undefined,
   table: string,
   delta: number,
 ): Promise<void> {
-  if (!kept || delta === 0) return;
-  const valeur = { ...kept, [table]: Math.max(0, (kept[table] ?? 0) + delta) };
-  await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur });
+  return adjustCountsIn(tx, kept, { [table]: delta });
 }
 
 /** How many of these records the counts take in. */
@@ -66,9 +77,21 @@ export async function setCountsIn(
   await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: { ...kept, ...figures } });
 }
 
-/** Drops the kept counts: the next read counts the tables again. */
-export async function dropCountsIn(tx: ReadWriteTransaction): Promise<void> {
-  await tx.objectStore(META_STORE).delete(RECORD_COUNTS_KEY);
+const COUNT_PIECE = 1000;
+
+/**
+ * The counted records of one table, read a thousand at a time: each piece arrives as
+ * a task of its own, so the page paints and answers input between them.
+ */
+async function countCountedIn(store: { getAll(query: IDBKeyRange | null, count: number): Promise<unknown[]> }): Promise<number> {
+  let counted = 0;
+  let after: IDBValidKey | undefined;
+  for (;;) {
+    const piece = await store.getAll(after === undefined ? null : IDBKeyRange.lowerBound(after, true), COUNT_PIECE);
+    counted += countedAmong(piece);
+    if (piece.length < COUNT_PIECE) return counted;
+    after = (piece[piece.length - 1] as { id: IDBValidKey }).id;
+  }
 }
 
 /** The kept counts, rebuilt from the tables (and kept again) when missing. */
@@ -80,9 +103,7 @@ export async function countModuleRecords(): Promise<TableCounts> {
   // One transaction over every table: no write can come between the count and its keeping.
   return phase('recount records', () => inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
     const counts: TableCounts = {};
-    for (const table of MODULE_TABLES) {
-      counts[table] = ((await tx.objectStore(table).getAll()) as unknown[]).filter(isCounted).length;
-    }
+    for (const table of MODULE_TABLES) counts[table] = await countCountedIn(tx.objectStore(table));
     await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: counts });
     return counts;
   }));

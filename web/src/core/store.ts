@@ -13,7 +13,7 @@ import {
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
 import { phase } from './phases';
-import { adjustCountIn, countedAmong, dropCountsIn, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
+import { adjustCountIn, adjustCountsIn, countedAmong, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
 import { latestById, replacementPlan, type StoredRow } from './replacement';
 import {
   mergeTombstoneLists,
@@ -208,10 +208,19 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
     deleted = await inTransaction([...tables, META_STORE], async (tx) => {
       // All lookups go out at once: one round trip to the database instead of one per marker.
       const named = [...new Map(applicable.map((t) => [`${t.table}|${t.id}`, t])).values()];
-      const keys = await Promise.all(named.map(({ table, id }) => tx.objectStore(table).getKey(id)));
-      const present = named.filter((_, i) => keys[i] !== undefined);
-      await Promise.all(present.map(({ table, id }) => tx.objectStore(table).delete(id)));
-      if (present.length > 0) await dropCountsIn(tx);
+      const [kept, ...stored] = await Promise.all([
+        readCountsIn(tx),
+        ...named.map(({ table, id }) => tx.objectStore(table).get(id)),
+      ]);
+      const present = named.filter((_, i) => stored[i] !== undefined);
+      const deltas: TableCounts = {};
+      named.forEach(({ table }, i) => {
+        if (isCounted(stored[i])) deltas[table] = (deltas[table] ?? 0) - 1;
+      });
+      await Promise.all([
+        ...present.map(({ table, id }) => tx.objectStore(table).delete(id)),
+        adjustCountsIn(tx, kept, deltas),
+      ]);
       return present.length;
     });
   }
@@ -227,6 +236,8 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
 export async function generateSamples(user: string): Promise<number> {
   const now = new Date().toISOString();
   return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
+    const kept = await readCountsIn(tx);
+    const deltas: TableCounts = {};
     let created = 0;
     for (const module of MODULES) {
       const store = tx.objectStore(module.table);
@@ -244,9 +255,10 @@ export async function generateSamples(user: string): Promise<number> {
           est_formation: false,
         });
         created++;
+        deltas[module.table] = (deltas[module.table] ?? 0) + 1;
       }
     }
-    if (created > 0) await dropCountsIn(tx);
+    await adjustCountsIn(tx, kept, deltas);
     await appendAuditEntry(user, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${created}`, tx);
     return created;
   });
@@ -255,18 +267,21 @@ export async function generateSamples(user: string): Promise<number> {
 /** Deletes every sample record, without deletion markers: this stays local. */
 export async function clearSamples(user: string): Promise<number> {
   return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
+    const kept = await readCountsIn(tx);
+    const deltas: TableCounts = {};
     let deleted = 0;
     for (const table of MODULE_TABLES) {
       let cursor = await tx.objectStore(table).openCursor();
       while (cursor) {
         if ((cursor.value as Record).est_exemple === true) {
+          if (isCounted(cursor.value)) deltas[table] = (deltas[table] ?? 0) - 1;
           await cursor.delete();
           deleted++;
         }
         cursor = await cursor.continue();
       }
     }
-    if (deleted > 0) await dropCountsIn(tx);
+    await adjustCountsIn(tx, kept, deltas);
     await appendAuditEntry(user, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${deleted}`, tx);
     return deleted;
   });
