@@ -359,11 +359,11 @@ export async function restoreStoreData(
   }));
 }
 
-/** Every record of one module table. */
+/** Every record of one module table, read in pieces so that a large table never holds the page. */
 export async function readRecords(table: string): Promise<Record[]> {
   assertModuleTable(table);
   const db = await getDatabase();
-  return (await db.getAll(table)) as Record[];
+  return (await readAllRecordsIn(db.transaction(table).store)) as Record[];
 }
 
 /**
