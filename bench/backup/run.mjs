@@ -1,17 +1,23 @@
 // Measures, in the real desktop window with 10,000 records in each of the five
-// modules: backup export and restore, package export and import (seconds, from
+// modules (BENCH_RECORDS consultations, and as many in each other module up to
+// 10,000): backup export and restore, package export and import (seconds, from
 // the click to the result message), the file sizes, the longest stall of the
 // page's main thread during each (a 10 ms heartbeat) with the phases running
 // then, and the time of each phase the page and its workers measured (phases of
-// a worker overlap those of the page). Never fails on time.
+// a worker overlap those of the page), and each step's ratio to a kept run with
+// 10,000 consultations. Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { appBinary, startApp } from '../../e2e/lib/app.mjs';
+import { benchRecords, keepAndCompare, USUAL_RECORDS } from '../figures.mjs';
 
-// BENCH_RECORDS sets a smaller centre for a quick look. BENCH_BASELINE names
-// another build of the application: each step then runs on it and on this one
+// BENCH_RECORDS sets a smaller centre for a quick look, or a larger one. BENCH_BASELINE
+// names another build of the application: each step then runs on it and on this one
 // in turn, so that both meet the same load.
-const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
+const RECORDS = benchRecords();
+const recordsOf = (table) => (table === 'consultations_soins' ? RECORDS : Math.min(RECORDS, USUAL_RECORDS));
+// Records stored per transaction: one transaction of a hundred thousand outlasts WebDriver's request.
+const SEED_CHUNK = 10_000;
 const PASS = 'mesure-sauvegarde';
 // Each module's first four list columns, which the store indexes. A real record fills
 // them, and each filled one costs the database an index entry: records without them
@@ -30,14 +36,14 @@ const SCREEN_SETTLE_MS = 1500;
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
-function seed(browser, table) {
+function seed(browser, table, from, count) {
   return browser.executeAsync(
-    (name, [code, date, who, what], count, done) => {
+    (name, [code, date, who, what], from, count, done) => {
       const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
       request.onsuccess = () => {
         const tx = request.result.transaction(name, 'readwrite');
         const store = tx.objectStore(name);
-        for (let i = 0; i < count; i++) {
+        for (let i = from; i < from + count; i++) {
           const instant = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
           store.put({
             id: crypto.randomUUID(),
@@ -64,7 +70,8 @@ function seed(browser, table) {
     },
     table,
     INDEXED_COLUMNS[table],
-    RECORDS,
+    from,
+    count,
   );
 }
 
@@ -123,7 +130,15 @@ function phasesDuring(measures, from, to) {
   return [...new Set(names)].join(', ') || 'no measured phase';
 }
 
+// Each step's time by build, kept for the ratio to the usual run.
+const kept = {};
+
 function report(side, label, run, extra = '') {
+  kept[`${side.name}${label}`] = {
+    value: run.elapsed,
+    unit: 'ms',
+    where: `${run.phases}; longest stall ${run.worst.toFixed(0)} ms during ${run.stalledIn}`,
+  };
   console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms at +${seconds(run.at)} (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
   console.log(`  phases: ${run.phases}`);
 }
@@ -199,9 +214,14 @@ const steps = [
   async function seedCentre(side) {
     await createOwner(side.app.browser, 'Centre mesuré');
     const start = Date.now();
-    for (const table of TABLES) await seed(side.app.browser, table);
-    // The floor under any restore or import: bare puts, none awaited, one transaction per module.
-    console.log(`${side.name}seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - start)}`);
+    for (const table of TABLES) {
+      for (let from = 0; from < recordsOf(table); from += SEED_CHUNK) {
+        await seed(side.app.browser, table, from, Math.min(SEED_CHUNK, recordsOf(table) - from));
+      }
+    }
+    // The floor under any restore or import: bare puts, none awaited, one transaction per module and chunk.
+    const counts = TABLES.map(recordsOf).join(' + ');
+    console.log(`${side.name}seeding, bare puts (${counts} records): ${seconds(Date.now() - start)}`);
   },
   async function exportBackup(side) {
     const { browser } = side.app;
@@ -211,7 +231,7 @@ const steps = [
     const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
     const file = await newest(side.folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
     side.backup = file.file;
-    report(side, `backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(file.size)}`);
+    report(side, 'backup export', exported, `, file ${mb(file.size)}`);
   },
   // The device still holds what the backup holds: the usual restore after a mistake.
   (side) => restore(side, side.app.browser, 'over the same records'),
@@ -268,3 +288,4 @@ try {
     for (const app of [side.app, side.second, side.third]) await app.stop();
   }
 }
+await keepAndCompare('backup', RECORDS, kept);
