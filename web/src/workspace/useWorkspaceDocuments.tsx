@@ -1,12 +1,15 @@
 // Document requests of a module workspace: preview, save and print of sheets,
 // lists, selections and blank forms, each in the orientation stored for its kind.
 
-import { useMemo, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { errorText } from '../bridge';
 import type { ModuleSchema, RecordValues } from '../core';
 import {
   composeModuleDocument,
   DocumentViewer,
+  LAYING_OUT,
+  LayoutWait,
+  useLaidOut,
   exportPdfBase64,
   orientationLabel,
   printDocument,
@@ -89,9 +92,13 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
 
   // Built once per request and orientation: a status change redraws the viewer without composing a long list again.
   const shownOrientation = request ? prefs[request.kind] : undefined;
-  const shown = useMemo(() => request && shownOrientation && build(request, shownOrientation), [request, shownOrientation, module, profile, alignment]);
+  const layout = useLaidOut(
+    () => (request && shownOrientation ? build(request, shownOrientation) : null),
+    [request, shownOrientation, module, profile, alignment],
+  );
+  const shown = layout.laidOut;
 
-  const viewer = request && shown && (() => {
+  const viewer = request && (!shown || layout.failed) ? <LayoutWait failed={layout.failed} /> : request && shown && (() => {
     const orientation = prefs[request.kind];
     const single = request.records.length === 1 ? request.records[0] : undefined;
     const options = shown;
@@ -100,7 +107,7 @@ export function useWorkspaceDocuments({ module, profile, alignment, showMessage,
         options={options}
         typeDocument={request.kind}
         nomFichierPdf={`${baseName(request.kind, orientation)}.pdf`}
-        statutOperation={statut}
+        statutOperation={layout.pending ? LAYING_OUT : statut}
         onOrientationChange={(o) => changeOrientation(request.kind, o)}
         onClose={() => setRequest(null)}
         onPrint={(p) => print(request, p)}
