@@ -110,10 +110,17 @@ function seed(browser, table, t, from, count) {
  * is `ready`, and the longest stall of the page's thread from the click until one
  * second after (10 ms heartbeat).
  */
-function openScreen(browser, entry, ready) {
+function openScreen(browser, entry) {
   return browser.executeAsync(
-    (entry, readySource, done) => {
-      const isReady = new Function(readySource);
+    (entry, done) => {
+      // The page's script policy allows no code from text: each screen's sign is written out here.
+      const isReady = () => {
+        if (entry === 'nav-equipe') return !!document.querySelector('[data-testid="bloc-paquets-sync"]');
+        // The training screen, once the learner's results are read and the practice records counted.
+        const evaluate = document.querySelector('[data-testid="evaluer-module1"]');
+        const card = document.querySelector('[data-testid="carte-formation-module1"]');
+        return !!evaluate && !evaluate.disabled && /créées : [1-9]/.test(card.textContent);
+      };
       let last = performance.now();
       let worst = 0;
       const beat = setInterval(() => {
@@ -134,20 +141,12 @@ function openScreen(browser, entry, ready) {
       setTimeout(poll, 0);
     },
     entry,
-    ready,
   );
 }
 
 const SCREENS = [
-  { name: 'team screen', entry: 'nav-equipe', ready: `return !!document.querySelector('[data-testid="bloc-paquets-sync"]');` },
-  {
-    name: 'training screen',
-    entry: 'nav-formation',
-    // Shown once the learner's results are read and the practice records counted.
-    ready: `const evaluate = document.querySelector('[data-testid="evaluer-module1"]');
-      const card = document.querySelector('[data-testid="carte-formation-module1"]');
-      return !!evaluate && !evaluate.disabled && /créées : [1-9]/.test(card.textContent);`,
-  },
+  { name: 'team screen', entry: 'nav-equipe' },
+  { name: 'training screen', entry: 'nav-formation' },
 ];
 
 const faceShownAt = (browser, face) => markedAt(browser, `kuvela-visage-${face}`);
@@ -219,7 +218,7 @@ try {
     for (let round = 0; round < ROUNDS; round++) {
       await b.execute(() => document.querySelector('[data-testid="nav-accueil"]').click());
       await b.pause(1500);
-      const { elapsed, worst } = await openScreen(b, screen.entry, screen.ready);
+      const { elapsed, worst } = await openScreen(b, screen.entry);
       opens.push(elapsed);
       stalls.push(worst);
     }

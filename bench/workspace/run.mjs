@@ -65,22 +65,41 @@ function seed(browser, from, count) {
 }
 
 /**
- * Runs `act` in the page and resolves with the milliseconds until `ready`
- * holds and the page has laid the change out. Frames are not waited for:
- * under Xvfb the web view paints only a few frames per second, so a frame
- * would measure the virtual display, not the application.
+ * Does one kind of action in the page ("open", "search" or "sort") and resolves
+ * with the milliseconds until its result shows and the page has laid the change
+ * out. Frames are not waited for: under Xvfb the web view paints only a few
+ * frames per second, so a frame would measure the virtual display, not the
+ * application. The page's script policy allows no code from text: every action
+ * is written out here.
  */
-function timeInPage(browser, act, ready, arg) {
+function timeInPage(browser, kind, arg = '') {
   return browser.executeAsync(
-    (actSource, readySource, value, done) => {
-      const actFn = new Function('arg', actSource);
-      const readyFn = new Function('arg', readySource);
-      const state = {};
+    (kind, arg, module, done) => {
+      const rows = () => document.querySelectorAll(`[data-testid="liste-${module}"] tbody tr`);
+      const shown = () => {
+        const button = [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg));
+        return button && `${button.textContent}|${rows()[0].textContent}`;
+      };
+      let ready = () => true;
       const start = performance.now();
-      actFn.call(state, value);
+      if (kind === 'open') {
+        // At phone width the module is reached from the bottom bar.
+        (document.querySelector(`[data-testid="nav-${module}"]`) ?? document.querySelector(`[data-testid="bnav-${module}"]`)).click();
+        ready = () => rows().length > 0;
+      } else if (kind === 'search') {
+        const box = document.querySelector(`[data-testid="recherche-${module}"]`);
+        box.value = arg;
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+      } else {
+        const before = shown();
+        if (before) {
+          [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg)).click();
+          ready = () => shown() !== before;
+        }
+      }
       // State changes render in a microtask, so each poll sees them done.
       const poll = () => {
-        if (readyFn.call(state, value)) {
+        if (ready()) {
           void document.body.offsetHeight;
           const elapsed = performance.now() - start;
           setTimeout(() => done(elapsed), 0);
@@ -90,45 +109,19 @@ function timeInPage(browser, act, ready, arg) {
       };
       setTimeout(poll, 0);
     },
-    act,
-    ready,
+    kind,
     arg,
+    MODULE,
   );
 }
 
-const ROWS = `document.querySelectorAll('[data-testid="liste-${MODULE}"] tbody tr')`;
-
-const openModule = (browser) =>
-  timeInPage(
-    browser,
-    // At phone width the module is reached from the bottom bar.
-    `(document.querySelector('[data-testid="nav-${MODULE}"]') ?? document.querySelector('[data-testid="bnav-${MODULE}"]')).click();`,
-    `return ${ROWS}.length > 0;`,
-  );
+const openModule = (browser) => timeInPage(browser, 'open');
 
 // Many keystrokes leave the count unchanged ("P" matches every record): the
 // measure runs to the layout that follows the input event.
-const searchKeystroke = (browser, text) =>
-  timeInPage(
-    browser,
-    `const box = document.querySelector('[data-testid="recherche-${MODULE}"]');
-     box.value = arg;
-     box.dispatchEvent(new Event('input', { bubbles: true }));`,
-    `return true;`,
-    text,
-  );
+const searchKeystroke = (browser, text) => timeInPage(browser, 'search', text);
 
-const resort = (browser, heading) =>
-  timeInPage(
-    browser,
-    `const button = [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg));
-     this.button = button;
-     if (!button) return;
-     this.before = button.textContent + '|' + ${ROWS}[0].textContent;
-     button.click();`,
-    `return !this.button || this.button.textContent + '|' + ${ROWS}[0].textContent !== this.before;`,
-    heading,
-  );
+const resort = (browser, heading) => timeInPage(browser, 'sort', heading);
 
 const app = await startApp({ width: WIDE, height: 900 });
 const { browser } = app;
