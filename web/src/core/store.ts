@@ -13,7 +13,7 @@ import {
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
 import { phase } from './phases';
-import { adjustCountIn, adjustCountsIn, countedAmong, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
+import { addCounts, adjustCountsIn, countChange, figuresOf, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
 import { latestById, replacementPlan, type StoredRow } from './replacement';
 import {
   mergeTombstoneLists,
@@ -126,7 +126,7 @@ export async function writeRecord(
     };
     const writes: Promise<unknown>[] = [
       records.put(record),
-      adjustCountIn(tx, counts, table, Number(isCounted(record)) - Number(isCounted(previous))),
+      adjustCountsIn(tx, counts, countChange(table, [previous], [record])),
     ];
     if (!practice) {
       const remaining = withoutTombstone(tombstones, table, id);
@@ -165,12 +165,11 @@ export async function deleteRecords(
       ...stored,
       ...ids.map((id) => records.delete(String(id))),
     ]);
-    const counted = found.slice(0, ids.length).filter(isCounted).length;
     const markers = ids.map((id) => ({ table, id: String(id), deleted_at: now, deleted_by: user }));
     const writes = [
       writeTombstonesIn(tx, mergeTombstoneLists(tombstones, markers)),
       addAuditEntryAfter(tx, lastEntry, user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`),
-      adjustCountIn(tx, counts, table, -counted),
+      adjustCountsIn(tx, counts, countChange(table, found.slice(0, ids.length), [])),
     ];
     commitWhenDone(tx);
     await Promise.all(writes);
@@ -214,9 +213,7 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
       ]);
       const present = named.filter((_, i) => stored[i] !== undefined);
       const deltas: TableCounts = {};
-      named.forEach(({ table }, i) => {
-        if (isCounted(stored[i])) deltas[table] = (deltas[table] ?? 0) - 1;
-      });
+      named.forEach(({ table }, i) => addCounts(deltas, countChange(table, [stored[i]], [])));
       await Promise.all([
         ...present.map(({ table, id }) => tx.objectStore(table).delete(id)),
         adjustCountsIn(tx, kept, deltas),
@@ -244,7 +241,7 @@ export async function generateSamples(user: string): Promise<number> {
       for (const [index, sample] of module.exemples.entries()) {
         const id = `ex-${module.id}-${index + 1}`;
         if ((await store.getKey(id)) !== undefined) continue;
-        await store.put({
+        const record = {
           ...applyFormulas(module, sample),
           id,
           op_uuid: `op-${id}`,
@@ -253,9 +250,10 @@ export async function generateSamples(user: string): Promise<number> {
           modifie_le: now,
           est_exemple: true,
           est_formation: false,
-        });
+        };
+        await store.put(record);
         created++;
-        deltas[module.table] = (deltas[module.table] ?? 0) + 1;
+        addCounts(deltas, countChange(module.table, [], [record]));
       }
     }
     await adjustCountsIn(tx, kept, deltas);
@@ -274,7 +272,7 @@ export async function clearSamples(user: string): Promise<number> {
       let cursor = await tx.objectStore(table).openCursor();
       while (cursor) {
         if ((cursor.value as Record).est_exemple === true) {
-          if (isCounted(cursor.value)) deltas[table] = (deltas[table] ?? 0) - 1;
+          addCounts(deltas, countChange(table, [cursor.value], []));
           await cursor.delete();
           deleted++;
         }
@@ -348,7 +346,7 @@ export async function restoreStoreData(
       if (plan.clear) await phase('clear store', () => store.clear());
       await phase('delete records', () => Promise.all(plan.deletes.map((id) => store.delete(id))));
       await phase('write records', () => putInBatches(store, plan.puts));
-      figures[module.table] = countedAmong(latestById(rows));
+      addCounts(figures, figuresOf(module.table, latestById(rows)));
       lignes += rows.length;
     }
     await setCountsIn(tx, kept, figures);
