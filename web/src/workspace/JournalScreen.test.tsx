@@ -1,12 +1,13 @@
 import 'fake-indexeddb/auto';
-import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { defaultProfile, ShellContext, type ShellApi } from '../app';
 import { appendAuditEntry } from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { JournalScreen } from './JournalScreen';
 
 beforeEach(resetDatabase);
+afterEach(cleanup);
 
 describe('JournalScreen', () => {
   it('shows how far the chain check has gone while it runs, then its result', async () => {
