@@ -228,6 +228,7 @@ const steps = [
     await click(browser, 'bouton-parametres');
     await click(browser, 'btn-exporter-sauvegarde');
     await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+    await (await browser.$('[data-testid="input-phrase-sauvegarde-confirmation"]')).setValue(PASS);
     const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
     const file = await newest(side.folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
     side.backup = file.file;
