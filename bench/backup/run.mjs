@@ -8,6 +8,7 @@
 // 10,000 consultations. Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
+import { StringDecoder } from 'node:string_decoder';
 import { appBinary, startApp } from '../../e2e/lib/app.mjs';
 import { benchRecords, keepAndCompare, USUAL_RECORDS } from '../figures.mjs';
 
@@ -148,12 +149,15 @@ function report(side, label, run, extra = '') {
  * message cannot hold hundreds of megabytes, and a person's chooser hands the
  * file over at once, so this is not part of what is measured.
  */
-async function stage(browser, name, text) {
+async function stage(browser, name, file) {
   await browser.execute(() => {
     window.__benchParts = [];
   });
-  for (let start = 0; start < text.length; start += CHUNK) {
-    await browser.execute((part) => window.__benchParts.push(part), text.slice(start, start + CHUNK));
+  // Read as bytes: a large centre's backup is longer than the longest text Node can hold.
+  const bytes = await readFile(file);
+  const decoder = new StringDecoder('utf8');
+  for (let start = 0; start < bytes.length; start += CHUNK) {
+    await browser.execute((part) => window.__benchParts.push(part), decoder.write(bytes.subarray(start, start + CHUNK)));
   }
   // The web view hands a new file's bytes to another process; a first read waits
   // until that is done, as it is for a file a person chooses on disk.
@@ -198,7 +202,7 @@ const click = async (browser, id) => {
 
 /** Restores the backup file through the settings screen: decryption up to the preview, then the replacement. */
 async function restore(side, browser, where) {
-  await stage(browser, 'sauvegarde.kuvela.json', await readFile(side.backup, 'utf8'));
+  await stage(browser, 'sauvegarde.kuvela.json', side.backup);
   await handOver(browser, 'input-restaurer-sauvegarde');
   const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
   await phrase.waitForExist({ timeout: 600_000 });
@@ -251,7 +255,7 @@ const steps = [
     const { browser } = side.second;
     await createOwner(browser, 'Second poste');
     await click(browser, 'nav-equipe');
-    await stage(browser, 'paquet.json', await readFile(side.pack, 'utf8'));
+    await stage(browser, 'paquet.json', side.pack);
     const imported = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
     report(side, 'package import on an empty device', imported);
     const again = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
