@@ -1,17 +1,24 @@
 // Measures, in the real desktop window with 10,000 records in each of the five
-// modules: backup export and restore, package export and import (seconds, from
+// modules (BENCH_RECORDS consultations, and as many in each other module up to
+// 10,000): backup export and restore, package export and import (seconds, from
 // the click to the result message), the file sizes, the longest stall of the
 // page's main thread during each (a 10 ms heartbeat) with the phases running
 // then, and the time of each phase the page and its workers measured (phases of
-// a worker overlap those of the page). Never fails on time.
+// a worker overlap those of the page), and each step's ratio to a kept run with
+// 10,000 consultations. Never fails on time.
 import { readdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
+import { StringDecoder } from 'node:string_decoder';
 import { appBinary, startApp } from '../../e2e/lib/app.mjs';
+import { benchRecords, keepAndCompare, USUAL_RECORDS } from '../figures.mjs';
 
-// BENCH_RECORDS sets a smaller centre for a quick look. BENCH_BASELINE names
-// another build of the application: each step then runs on it and on this one
+// BENCH_RECORDS sets a smaller centre for a quick look, or a larger one. BENCH_BASELINE
+// names another build of the application: each step then runs on it and on this one
 // in turn, so that both meet the same load.
-const RECORDS = Number(process.env.BENCH_RECORDS) || 10_000;
+const RECORDS = benchRecords();
+const recordsOf = (table) => (table === 'consultations_soins' ? RECORDS : Math.min(RECORDS, USUAL_RECORDS));
+// Records stored per transaction: one transaction of a hundred thousand outlasts WebDriver's request.
+const SEED_CHUNK = 10_000;
 const PASS = 'mesure-sauvegarde';
 // Each module's first four list columns, which the store indexes. A real record fills
 // them, and each filled one costs the database an index entry: records without them
@@ -30,14 +37,14 @@ const SCREEN_SETTLE_MS = 1500;
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
-function seed(browser, table) {
+function seed(browser, table, from, count) {
   return browser.executeAsync(
-    (name, [code, date, who, what], count, done) => {
+    (name, [code, date, who, what], from, count, done) => {
       const request = indexedDB.open('kuvela_com_kuvela_centre_soins');
       request.onsuccess = () => {
         const tx = request.result.transaction(name, 'readwrite');
         const store = tx.objectStore(name);
-        for (let i = 0; i < count; i++) {
+        for (let i = from; i < from + count; i++) {
           const instant = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
           store.put({
             id: crypto.randomUUID(),
@@ -64,15 +71,20 @@ function seed(browser, table) {
     },
     table,
     INDEXED_COLUMNS[table],
-    RECORDS,
+    from,
+    count,
   );
 }
 
 /** Clicks a control, then waits for the message box to name the result; gives the time, the longest stall and the phases. */
 async function timed(browser, act, resultId, expected) {
   await browser.execute(() => {
-    performance.clearMeasures();
-    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0 };
+    window.__bench = { started: performance.now(), last: performance.now(), worst: 0, worstFrom: 0, long: 0, measures: [] };
+    // The page takes its measures off the timeline as it lays them: an observer collects them.
+    const keep = (entries) => window.__bench.measures.push(...entries.map((m) => ({ name: m.name, start: m.startTime, duration: m.duration })));
+    window.__bench.observer = new PerformanceObserver((list) => keep(list.getEntries()));
+    window.__bench.observer.observe({ type: 'measure' });
+    window.__bench.keep = keep;
     window.__bench.timer = setInterval(() => {
       const now = performance.now();
       if (now - window.__bench.last > 100) window.__bench.long += 1;
@@ -95,8 +107,9 @@ async function timed(browser, act, resultId, expected) {
   const elapsed = Date.now() - start;
   const { worst, worstFrom, at, long, measures } = await browser.execute(() => {
     clearInterval(window.__bench.timer);
-    const measures = performance.getEntriesByType('measure').map((m) => ({ name: m.name, start: m.startTime, duration: m.duration }));
-    const { worst, worstFrom, started, long } = window.__bench;
+    window.__bench.keep(window.__bench.observer.takeRecords());
+    window.__bench.observer.disconnect();
+    const { worst, worstFrom, started, long, measures } = window.__bench;
     return { worst, worstFrom, at: worstFrom - started, long, measures };
   });
   return { elapsed, worst, at, long, phases: phaseSplit(measures), stalledIn: phasesDuring(measures, worstFrom, worstFrom + worst) };
@@ -118,7 +131,15 @@ function phasesDuring(measures, from, to) {
   return [...new Set(names)].join(', ') || 'no measured phase';
 }
 
+// Each step's time by build, kept for the ratio to the usual run.
+const kept = {};
+
 function report(side, label, run, extra = '') {
+  kept[`${side.name}${label}`] = {
+    value: run.elapsed,
+    unit: 'ms',
+    where: `${run.phases}; longest stall ${run.worst.toFixed(0)} ms during ${run.stalledIn}`,
+  };
   console.log(`${side.name}${label}: ${seconds(run.elapsed)}, longest stall ${run.worst.toFixed(0)} ms at +${seconds(run.at)} (during: ${run.stalledIn}), ${run.long} over 100 ms${extra}`);
   console.log(`  phases: ${run.phases}`);
 }
@@ -128,12 +149,15 @@ function report(side, label, run, extra = '') {
  * message cannot hold hundreds of megabytes, and a person's chooser hands the
  * file over at once, so this is not part of what is measured.
  */
-async function stage(browser, name, text) {
+async function stage(browser, name, file) {
   await browser.execute(() => {
     window.__benchParts = [];
   });
-  for (let start = 0; start < text.length; start += CHUNK) {
-    await browser.execute((part) => window.__benchParts.push(part), text.slice(start, start + CHUNK));
+  // Read as bytes: a large centre's backup is longer than the longest text Node can hold.
+  const bytes = await readFile(file);
+  const decoder = new StringDecoder('utf8');
+  for (let start = 0; start < bytes.length; start += CHUNK) {
+    await browser.execute((part) => window.__benchParts.push(part), decoder.write(bytes.subarray(start, start + CHUNK)));
   }
   // The web view hands a new file's bytes to another process; a first read waits
   // until that is done, as it is for a file a person chooses on disk.
@@ -178,7 +202,7 @@ const click = async (browser, id) => {
 
 /** Restores the backup file through the settings screen: decryption up to the preview, then the replacement. */
 async function restore(side, browser, where) {
-  await stage(browser, 'sauvegarde.kuvela.json', await readFile(side.backup, 'utf8'));
+  await stage(browser, 'sauvegarde.kuvela.json', side.backup);
   await handOver(browser, 'input-restaurer-sauvegarde');
   const phrase = await browser.$('[data-testid="input-phrase-sauvegarde"]');
   await phrase.waitForExist({ timeout: 600_000 });
@@ -194,19 +218,25 @@ const steps = [
   async function seedCentre(side) {
     await createOwner(side.app.browser, 'Centre mesuré');
     const start = Date.now();
-    for (const table of TABLES) await seed(side.app.browser, table);
-    // The floor under any restore or import: bare puts, none awaited, one transaction per module.
-    console.log(`${side.name}seeding, bare puts (${RECORDS} records x 5 modules): ${seconds(Date.now() - start)}`);
+    for (const table of TABLES) {
+      for (let from = 0; from < recordsOf(table); from += SEED_CHUNK) {
+        await seed(side.app.browser, table, from, Math.min(SEED_CHUNK, recordsOf(table) - from));
+      }
+    }
+    // The floor under any restore or import: bare puts, none awaited, one transaction per module and chunk.
+    const counts = TABLES.map(recordsOf).join(' + ');
+    console.log(`${side.name}seeding, bare puts (${counts} records): ${seconds(Date.now() - start)}`);
   },
   async function exportBackup(side) {
     const { browser } = side.app;
     await click(browser, 'bouton-parametres');
     await click(browser, 'btn-exporter-sauvegarde');
     await (await browser.$('[data-testid="input-phrase-sauvegarde"]')).setValue(PASS);
+    await (await browser.$('[data-testid="input-phrase-sauvegarde-confirmation"]')).setValue(PASS);
     const exported = await timed(browser, () => click(browser, 'confirmer-sauvegarde'), 'message-parametres', /Sauvegarde chiffrée|Échec/);
     const file = await newest(side.folder, /^csc-sauvegarde-\d+\.kuvela\.json$/);
     side.backup = file.file;
-    report(side, `backup export (${RECORDS} records x 5 modules)`, exported, `, file ${mb(file.size)}`);
+    report(side, 'backup export', exported, `, file ${mb(file.size)}`);
   },
   // The device still holds what the backup holds: the usual restore after a mistake.
   (side) => restore(side, side.app.browser, 'over the same records'),
@@ -225,7 +255,7 @@ const steps = [
     const { browser } = side.second;
     await createOwner(browser, 'Second poste');
     await click(browser, 'nav-equipe');
-    await stage(browser, 'paquet.json', await readFile(side.pack, 'utf8'));
+    await stage(browser, 'paquet.json', side.pack);
     const imported = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation|invalide/);
     report(side, 'package import on an empty device', imported);
     const again = await timed(browser, () => handOver(browser, 'input-importer-paquet-sync'), 'message-paquet-sync', /^Synchronisation : 0 ajouté/);
@@ -263,3 +293,4 @@ try {
     for (const app of [side.app, side.second, side.third]) await app.stop();
   }
 }
+await keepAndCompare('backup', RECORDS, kept);

@@ -1,8 +1,15 @@
-// Start-up of the real desktop application on a busy centre's data.
+// Start-up of the real desktop application on a busy centre's data: 10,000 records in
+// each module, the consultations' count from BENCH_RECORDS; then the team and training
+// screens' opening. Prints figures and their ratio to a kept run with 10,000
+// consultations; never fails on time.
 import { readdir, readFile } from 'node:fs/promises';
 import { startApp, appBinary } from '../../e2e/lib/app.mjs';
+import { benchRecords, keepAndCompare } from '../figures.mjs';
 
 const RECORDS_PER_MODULE = 10000;
+const CONSULTATIONS = benchRecords(RECORDS_PER_MODULE);
+// Records stored per transaction: a single transaction of 50,000 records outlasts WebDriver's request on a busy machine.
+const SEED_CHUNK = 10000;
 const ROUNDS = 3;
 const PIN = '246810';
 const TABLES = [
@@ -52,9 +59,9 @@ async function markedAt(browser, name) {
  * page's database and drops the kept record counts, as an import does, so the
  * next start counts the tables once.
  */
-function seed(browser, table, t) {
+function seed(browser, table, t, from, count) {
   return browser.executeAsync(
-    (table, t, perModule, done) => {
+    (table, t, from, count, done) => {
       const open = indexedDB.open('kuvela_com_kuvela_centre_soins');
       open.onerror = () => done(String(open.error));
       open.onsuccess = () => {
@@ -63,7 +70,7 @@ function seed(browser, table, t) {
         tx.objectStore('meta').delete('compteurs_fiches');
         const now = new Date().toISOString();
         const store = tx.objectStore(table);
-        for (let i = 0; i < perModule; i++) {
+        for (let i = from; i < from + count; i++) {
           const day = String((i % 28) + 1).padStart(2, '0');
           store.put({
             id: `bench-${t}-${i}`,
@@ -93,9 +100,54 @@ function seed(browser, table, t) {
     },
     table,
     t,
-    RECORDS_PER_MODULE,
+    from,
+    count,
   );
 }
+
+/**
+ * Clicks a menu entry in the page and resolves with the milliseconds until the screen
+ * is `ready`, and the longest stall of the page's thread from the click until one
+ * second after (10 ms heartbeat).
+ */
+function openScreen(browser, entry) {
+  return browser.executeAsync(
+    (entry, done) => {
+      // The page's script policy allows no code from text: each screen's sign is written out here.
+      const isReady = () => {
+        if (entry === 'nav-equipe') return !!document.querySelector('[data-testid="bloc-paquets-sync"]');
+        // The training screen, once the learner's results are read and the practice records counted.
+        const evaluate = document.querySelector('[data-testid="evaluer-module1"]');
+        const card = document.querySelector('[data-testid="carte-formation-module1"]');
+        return !!evaluate && !evaluate.disabled && /créées : [1-9]/.test(card.textContent);
+      };
+      let last = performance.now();
+      let worst = 0;
+      const beat = setInterval(() => {
+        const now = performance.now();
+        worst = Math.max(worst, now - last);
+        last = now;
+      }, 10);
+      const start = performance.now();
+      document.querySelector(`[data-testid="${entry}"]`).click();
+      const poll = () => {
+        if (!isReady()) return setTimeout(poll, 0);
+        const elapsed = performance.now() - start;
+        setTimeout(() => {
+          clearInterval(beat);
+          done({ elapsed, worst });
+        }, 1000);
+      };
+      setTimeout(poll, 0);
+    },
+    entry,
+  );
+}
+
+const SCREENS = [
+  { name: 'team screen', entry: 'nav-equipe' },
+  { name: 'training screen', entry: 'nav-formation' },
+];
 
 const faceShownAt = (browser, face) => markedAt(browser, `kuvela-visage-${face}`);
 
@@ -113,6 +165,7 @@ async function unlock(browser) {
 
 const fmt = (values) => `median ${seconds(median(values))} (${values.map(seconds).join(', ')})`;
 
+const kept = {};
 const first = await startApp({ width: 1366, height: 768, keepHome: true });
 const home = first.home;
 try {
@@ -125,8 +178,11 @@ try {
   await b.setTimeout({ script: 300000 });
   // One table at a time: a single transaction of 50,000 records outlasts WebDriver's request on a busy machine.
   for (const table of TABLES) {
-    const seeded = await seed(b, table, TABLES.indexOf(table));
-    if (seeded !== 'ok') throw new Error(`seeding ${table} failed: ${seeded}`);
+    const count = table === TABLES[0] ? CONSULTATIONS : RECORDS_PER_MODULE;
+    for (let from = 0; from < count; from += SEED_CHUNK) {
+      const seeded = await seed(b, table, TABLES.indexOf(table), from, Math.min(SEED_CHUNK, count - from));
+      if (seeded !== 'ok') throw new Error(`seeding ${table} failed: ${seeded}`);
+    }
   }
 
   const reloads = [];
@@ -148,9 +204,29 @@ try {
     figures.push(counted);
   }
   const total = await b.execute(() => document.querySelector('[data-testid="kpi-total-fiches"]')?.textContent);
-  console.log(`records counted on the dashboard: ${total} (${TABLES.length} x ${RECORDS_PER_MODULE}, practice records excluded)`);
+  console.log(
+    `records counted on the dashboard: ${total} (${CONSULTATIONS} consultations, ${TABLES.length - 1} x ${RECORDS_PER_MODULE} others, practice records excluded)`,
+  );
   console.log(`reload of an unlocked window to dashboard interactive: ${fmt(reloads)}`);
   console.log(`reload of an unlocked window to the recounted figures: ${fmt(figures)}`);
+  kept['reload to dashboard'] = { value: median(reloads), unit: 'ms' };
+  kept['reload to recounted figures'] = { value: median(figures), unit: 'ms' };
+  await b.pause(3000);
+  for (const screen of SCREENS) {
+    const opens = [];
+    const stalls = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      await b.execute(() => document.querySelector('[data-testid="nav-accueil"]').click());
+      await b.pause(1500);
+      const { elapsed, worst } = await openScreen(b, screen.entry);
+      opens.push(elapsed);
+      stalls.push(worst);
+    }
+    const ms = (values) => `median ${median(values).toFixed(0)} ms (${values.map((v) => v.toFixed(0)).join(', ')})`;
+    console.log(`${screen.name}: click to shown ${ms(opens)}, longest stall until a second after ${ms(stalls)} (aim < 300 ms)`);
+    kept[`${screen.name} open`] = { value: median(opens), unit: 'ms' };
+    kept[`${screen.name} longest stall`] = { value: median(stalls), unit: 'ms' };
+  }
 } finally {
   await first.stop();
 }
@@ -178,3 +254,8 @@ console.log(`unlock button (PIN check) to dashboard interactive: ${fmt(unlocks)}
 console.log(`process start to dashboard, without the typing: about ${seconds(median(starts) + median(unlocks))}`);
 const load = (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
 console.log(`machine load average during the run: ${load}`);
+kept['process start to unlock screen'] = { value: median(starts), unit: 'ms' };
+kept['process start to records recounted'] = { value: median(counted), unit: 'ms' };
+kept['unlock to dashboard'] = { value: median(unlocks), unit: 'ms' };
+kept['start to dashboard'] = { value: median(starts) + median(unlocks), unit: 'ms' };
+await keepAndCompare('shell', CONSULTATIONS, kept);

@@ -1,10 +1,16 @@
 // Measures the consultations workspace in the real desktop window with
-// 10,000 consultations stored: showing the list after opening the module,
-// a keystroke in the search box, and a re-sort. Prints medians; never fails
-// on time.
+// 10,000 consultations stored (BENCH_RECORDS for another count): showing the
+// list after opening the module, a keystroke in the search box, and a re-sort,
+// at a wide window and at phone width. Prints medians, and the ratio of each
+// step to a kept run with 10,000; never fails on time.
 import { startApp } from '../../e2e/lib/app.mjs';
+import { benchRecords, keepAndCompare } from '../figures.mjs';
 
-const RECORDS = 10_000;
+const RECORDS = benchRecords();
+// Records stored per transaction: one transaction of a hundred thousand outlasts WebDriver's request.
+const SEED_CHUNK = 10_000;
+const WIDE = 1280;
+const PHONE = 400;
 const ROUNDS = 5;
 const MODULE = 'module1';
 const TABLE = 'consultations_soins';
@@ -12,10 +18,10 @@ const TABLE = 'consultations_soins';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 
-/** Stores the consultations in one transaction, shaped as the store writes them. */
-function seed(browser) {
+/** Stores consultations `from` to `from + count` in one transaction, shaped as the store writes them. */
+function seed(browser, from, count) {
   return browser.executeAsync(
-    (table, count, done) => {
+    (table, from, count, done) => {
       const statuses = ['Traité', 'Observation jour', 'Pansement suivi', 'Référé hôpital'];
       const acts = ['Consultation paludisme', 'Pansement & Suture', 'Injection / Perfusion', 'Suivi tension / glycémie', 'Consultation pédiatrique'];
       const names = ['Mabiala', 'Nganga', 'Loemba', 'Mavoungou', 'Kaya', 'Moukouri', 'Bouanga', 'Itoua'];
@@ -24,7 +30,7 @@ function seed(browser) {
       request.onsuccess = () => {
         const tx = request.result.transaction(table, 'readwrite');
         const store = tx.objectStore(table);
-        for (let i = 0; i < count; i++) {
+        for (let i = from; i < from + count; i++) {
           const instant = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
           const expected = 1500 + (i % 20) * 250;
           const paid = 1000 + (i % 16) * 250;
@@ -53,27 +59,47 @@ function seed(browser) {
       };
     },
     TABLE,
-    RECORDS,
+    from,
+    count,
   );
 }
 
 /**
- * Runs `act` in the page and resolves with the milliseconds until `ready`
- * holds and the page has laid the change out. Frames are not waited for:
- * under Xvfb the web view paints only a few frames per second, so a frame
- * would measure the virtual display, not the application.
+ * Does one kind of action in the page ("open", "search" or "sort") and resolves
+ * with the milliseconds until its result shows and the page has laid the change
+ * out. Frames are not waited for: under Xvfb the web view paints only a few
+ * frames per second, so a frame would measure the virtual display, not the
+ * application. The page's script policy allows no code from text: every action
+ * is written out here.
  */
-function timeInPage(browser, act, ready, arg) {
+function timeInPage(browser, kind, arg = '') {
   return browser.executeAsync(
-    (actSource, readySource, value, done) => {
-      const actFn = new Function('arg', actSource);
-      const readyFn = new Function('arg', readySource);
-      const state = {};
+    (kind, arg, module, done) => {
+      const rows = () => document.querySelectorAll(`[data-testid="liste-${module}"] tbody tr`);
+      const shown = () => {
+        const button = [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg));
+        return button && `${button.textContent}|${rows()[0].textContent}`;
+      };
+      let ready = () => true;
       const start = performance.now();
-      actFn.call(state, value);
+      if (kind === 'open') {
+        // At phone width the module is reached from the bottom bar.
+        (document.querySelector(`[data-testid="nav-${module}"]`) ?? document.querySelector(`[data-testid="bnav-${module}"]`)).click();
+        ready = () => rows().length > 0;
+      } else if (kind === 'search') {
+        const box = document.querySelector(`[data-testid="recherche-${module}"]`);
+        box.value = arg;
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+      } else {
+        const before = shown();
+        if (before) {
+          [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg)).click();
+          ready = () => shown() !== before;
+        }
+      }
       // State changes render in a microtask, so each poll sees them done.
       const poll = () => {
-        if (readyFn.call(state, value)) {
+        if (ready()) {
           void document.body.offsetHeight;
           const elapsed = performance.now() - start;
           setTimeout(() => done(elapsed), 0);
@@ -83,45 +109,21 @@ function timeInPage(browser, act, ready, arg) {
       };
       setTimeout(poll, 0);
     },
-    act,
-    ready,
+    kind,
     arg,
+    MODULE,
   );
 }
 
-const ROWS = `document.querySelectorAll('[data-testid="liste-${MODULE}"] tbody tr')`;
-
-const openModule = (browser) =>
-  timeInPage(
-    browser,
-    `document.querySelector('[data-testid="nav-${MODULE}"]').click();`,
-    `return ${ROWS}.length > 0;`,
-  );
+const openModule = (browser) => timeInPage(browser, 'open');
 
 // Many keystrokes leave the count unchanged ("P" matches every record): the
 // measure runs to the layout that follows the input event.
-const searchKeystroke = (browser, text) =>
-  timeInPage(
-    browser,
-    `const box = document.querySelector('[data-testid="recherche-${MODULE}"]');
-     box.value = arg;
-     box.dispatchEvent(new Event('input', { bubbles: true }));`,
-    `return true;`,
-    text,
-  );
+const searchKeystroke = (browser, text) => timeInPage(browser, 'search', text);
 
-const resort = (browser, heading) =>
-  timeInPage(
-    browser,
-    `const button = [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg));
-     this.button = button;
-     this.before = button.textContent + '|' + ${ROWS}[0].textContent;
-     button.click();`,
-    `return this.button.textContent + '|' + ${ROWS}[0].textContent !== this.before;`,
-    heading,
-  );
+const resort = (browser, heading) => timeInPage(browser, 'sort', heading);
 
-const app = await startApp({ width: 1280, height: 900 });
+const app = await startApp({ width: WIDE, height: 900 });
 const { browser } = app;
 try {
   const byTestId = (id) => browser.$(`[data-testid="${id}"]`);
@@ -132,40 +134,52 @@ try {
   await (await byTestId(`nav-${MODULE}`)).waitForDisplayed({ timeout: 60000 });
   // Seeding takes a while on a busy machine: longer than WebDriver's default script time.
   await browser.setTimeout({ script: 300000 });
-  await seed(browser);
+  const seeding = Date.now();
+  for (let from = 0; from < RECORDS; from += SEED_CHUNK) await seed(browser, from, Math.min(SEED_CHUNK, RECORDS - from));
+  console.log(`seeded ${RECORDS} consultations in ${((Date.now() - seeding) / 1000).toFixed(1)} s`);
 
-  const opens = [];
-  const searches = [];
-  const sorts = [];
   // The dashboard recounts every table when shown and the workspace reads its
   // table again after showing it: each measure starts once the page is idle.
-  const settle = () => browser.pause(3000);
+  const settle = () => browser.pause(RECORDS > 20_000 ? 8000 : 3000);
   const home = async () => {
-    await (await byTestId('nav-accueil')).click();
+    await browser.execute(() => (document.querySelector('[data-testid="nav-accueil"]') ?? document.querySelector('[data-testid="bnav-accueil"]'))?.click());
     await settle();
   };
-  for (let round = 0; round < ROUNDS; round++) {
-    await home();
-    opens.push(await openModule(browser));
-    const shown = await browser.execute(
-      (id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length,
-      MODULE,
-    );
-    if (round === 0) console.log(`list opened with ${shown} rows rendered of ${RECORDS} records`);
-    await settle();
-    // Typing "Patient 12" one key at a time, then clearing the box.
-    let typed = '';
-    for (const key of 'Patient 12') {
-      typed += key;
-      searches.push(await searchKeystroke(browser, typed));
+  const figures = {};
+  for (const width of [WIDE, PHONE]) {
+    await browser.setWindowSize(width, 900);
+    const inner = await browser.execute(() => window.innerWidth);
+    const opens = [];
+    const searches = [];
+    const sorts = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      await home();
+      opens.push(await openModule(browser));
+      const shown = await browser.execute(
+        (id) => document.querySelectorAll(`[data-testid="liste-${id}"] tbody tr`).length,
+        MODULE,
+      );
+      if (round === 0) console.log(`\nwindow ${width} px (page ${inner} px): list opened with ${shown} rows rendered of ${RECORDS} records`);
+      await settle();
+      // Typing "Patient 12" one key at a time, then clearing the box.
+      let typed = '';
+      for (const key of 'Patient 12') {
+        typed += key;
+        searches.push(await searchKeystroke(browser, typed));
+      }
+      searches.push(await searchKeystroke(browser, ''));
+      for (const heading of ['Nom du patient', 'Montant payé', 'Date visite']) sorts.push(await resort(browser, heading));
     }
-    searches.push(await searchKeystroke(browser, ''));
-    for (const heading of ['Nom du patient', 'Montant payé', 'Date visite']) sorts.push(await resort(browser, heading));
+    const [first, ...reopens] = opens;
+    console.log(`open module -> first rows shown: first open ${ms(first)}, reopen median ${ms(median(reopens))}, worst ${ms(Math.max(...reopens))} (aim < 250 ms)`);
+    console.log(`search keystroke -> list updated: median ${ms(median(searches))}, worst ${ms(Math.max(...searches))} (aim < 100 ms)`);
+    console.log(`re-sort -> list updated: median ${ms(median(sorts))}, worst ${ms(Math.max(...sorts))} (aim < 300 ms)`);
+    figures[`first open at ${width} px`] = { value: first, unit: 'ms' };
+    figures[`reopen at ${width} px`] = { value: median(reopens), unit: 'ms' };
+    figures[`search keystroke at ${width} px`] = { value: median(searches), unit: 'ms' };
+    figures[`re-sort at ${width} px`] = { value: median(sorts), unit: 'ms' };
   }
-  const [first, ...reopens] = opens;
-  console.log(`open module -> list shown: first open ${ms(first)}, reopen median ${ms(median(reopens))}, worst ${ms(Math.max(...reopens))} (aim < 500 ms)`);
-  console.log(`search keystroke -> list updated: median ${ms(median(searches))}, worst ${ms(Math.max(...searches))} (aim < 100 ms)`);
-  console.log(`re-sort -> list updated: median ${ms(median(sorts))}, worst ${ms(Math.max(...sorts))} (aim < 200 ms)`);
+  await keepAndCompare('workspace', RECORDS, figures);
 } finally {
   await app.stop();
 }

@@ -42,6 +42,7 @@ export {
   verifyAuditChain,
   type AuditEntry,
   type ChainCheckResult,
+  type ChainProgress,
 } from './journal';
 export {
   readAccounts,

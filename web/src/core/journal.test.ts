@@ -54,7 +54,7 @@ describe('appendAuditEntry', () => {
     expect(stored.map((e) => e.cible)).toEqual(Array.from({ length: 40 }, (_, i) => `t:${i}`));
     expect(new Set(stored.map((e) => e.hash_precedent)).size).toBe(40);
     expect(await verifyAuditChain()).toEqual({ intact: true, total: 40 });
-    expect(await verifyAuditChain(7)).toEqual({ intact: true, total: 40 });
+    expect(await verifyAuditChain(undefined, 7)).toEqual({ intact: true, total: 40 });
   });
 
   it('keeps chaining forward when the clock is set back', async () => {
@@ -96,7 +96,29 @@ describe('verifyAuditChain', () => {
 
     expect(await verifyAuditChain()).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
     // Read two at a time, the entry still shows at its place in chain order.
-    expect(await verifyAuditChain(2)).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
+    expect(await verifyAuditChain(undefined, 2)).toEqual({ intact: false, total: 5, anomalieIndex: 2 });
+  });
+
+  it('checks in pieces, reports its progress and lets the page run between pieces', async () => {
+    await appendSeveral(5);
+    const seen: string[] = [];
+    const result = await verifyAuditChain((checked, total) => {
+      if (seen.length === 0) setTimeout(() => seen.push('page'), 0);
+      seen.push(`${checked}/${total}`);
+    }, 2);
+    expect(result).toEqual({ intact: true, total: 5 });
+    expect(seen).toEqual(['2/5', 'page', '4/5', '5/5']);
+  });
+
+  it('leaves entries appended during the check to the next one, whatever their place in key order', async () => {
+    await appendSeveral(6);
+    const appends: Promise<unknown>[] = [];
+    const result = await verifyAuditChain(() => {
+      if (appends.length < 3) appends.push(appendAuditEntry('admin', 'CREATION', `t:pendant-${appends.length}`, 'version=1'));
+    }, 2);
+    await Promise.all(appends);
+    expect(result).toEqual({ intact: true, total: 6 });
+    expect(await verifyAuditChain()).toEqual({ intact: true, total: 9 });
   });
 
   it('does not seal the entry id', async () => {

@@ -123,30 +123,54 @@ function byChainOrder(a: AuditEntry, b: AuditEntry): number {
   return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
 }
 
-const VERIFY_BATCH = 5000;
+/** Entries read and checked between two pauses: a few milliseconds of hashing on a slow computer. */
+const CHECK_PIECE = 1000;
+
+/** Entries checked so far, out of those the journal held when the check began. */
+export type ChainProgress = (checked: number, total: number) => void;
+
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
 
 /**
- * Reads the journal in key-order batches within one read transaction and checks
- * each batch's seals while the database reads the next one; the links are then
- * checked in chain order. Reading in key order and sorting here is faster than
- * reading through the time index, which looks every entry up on its own.
+ * Reads the journal in key-order pieces, each in a read transaction of its own,
+ * checks each piece's seals and lets the page paint and answer input before the
+ * next piece; the links are then checked in chain order. Reading in key order and
+ * sorting here is faster than reading through the time index, which looks every
+ * entry up on its own. Entries appended during the check come after the last
+ * entry of its start in chain order, and are left to the next check.
  */
-export async function verifyAuditChain(batchSize = VERIFY_BATCH): Promise<ChainCheckResult> {
+export async function verifyAuditChain(
+  onProgress: ChainProgress = () => undefined,
+  pieceSize = CHECK_PIECE,
+): Promise<ChainCheckResult> {
   const db = await getDatabase();
-  const store = db.transaction(JOURNAL_STORE).store;
-  const readAfter = (key: IDBValidKey | undefined) =>
-    store.getAll(key === undefined ? null : IDBKeyRange.lowerBound(key, true), batchSize) as Promise<AuditEntry[]>;
+  const start = db.transaction(JOURNAL_STORE);
+  const [total, last] = await Promise.all([
+    start.store.count(),
+    start.store.index('horodatage').openCursor(null, 'prev'),
+  ]);
+  const newest = (last?.value as AuditEntry | undefined)?.horodatage;
+  if (newest === undefined) return { intact: true, total: 0 };
   const entries: AuditEntry[] = [];
   const broken = new Set<AuditEntry>();
-  let next: Promise<AuditEntry[]> | null = readAfter(undefined);
-  while (next) {
-    const batch: AuditEntry[] = await next;
-    // The next read is asked for before this batch is hashed, so both go on together.
-    next = batch.length === batchSize ? readAfter(batch[batch.length - 1]!.id) : null;
-    for (const entry of batch) {
+  let after: IDBValidKey | undefined;
+  for (;;) {
+    const piece = (await db.getAll(
+      JOURNAL_STORE,
+      after === undefined ? null : IDBKeyRange.lowerBound(after, true),
+      pieceSize,
+    )) as AuditEntry[];
+    for (const entry of piece) {
+      if (entry.horodatage > newest) continue;
       if (!sealHolds(entry)) broken.add(entry);
       entries.push(entry);
     }
+    onProgress(Math.min(entries.length, total), total);
+    if (piece.length < pieceSize) break;
+    after = piece[piece.length - 1]!.id;
+    await nextTask();
   }
   return checkChain(entries.sort(byChainOrder), (entry) => !broken.has(entry));
 }

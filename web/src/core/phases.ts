@@ -1,6 +1,9 @@
 // Named phases of long operations (backups, packages) as performance measures,
-// so that a measuring tool reading the page's timeline sees where the time goes.
-// A worker's measures are posted to the page and laid on the page's timeline.
+// so that a measuring tool observing the page's timeline sees where the time goes.
+// Each measure is taken off the timeline as soon as it is laid: observers have it
+// already, and a page that stays open for weeks keeps no growing list of entries.
+// A worker holds its measures until it posts them to the page, which lays them on
+// its own timeline.
 
 /** A measure as it crosses from a worker: its start on the wall clock, in milliseconds. */
 export interface PhaseMeasure {
@@ -11,9 +14,19 @@ export interface PhaseMeasure {
 
 export type MeasuresAnswer = { type: 'mesures'; mesures: PhaseMeasure[] };
 
+// Measures a worker took and has not posted yet.
+const held: PhaseMeasure[] = [];
+
+function inWorker(): boolean {
+  return typeof (globalThis as { WorkerGlobalScope?: unknown }).WorkerGlobalScope === 'function';
+}
+
 function measure(name: string, start: number, end: number): void {
   // A context without the timeline API (an old test environment) simply keeps no measure.
-  performance.measure?.(name, { start, end });
+  if (!performance.measure) return;
+  performance.measure(name, { start, end });
+  performance.clearMeasures(name);
+  if (inWorker()) held.push({ name, startEpoch: performance.timeOrigin + start, duration: end - start });
 }
 
 /** Runs `work` and leaves a measure named `name` over it, whether it succeeds or not. */
@@ -36,17 +49,12 @@ export function phaseSync<T>(name: string, work: () => T): T {
   }
 }
 
-/** The measures taken here since the last call, ready to post, then forgotten here. */
+/** The measures a worker took since the last call, ready to post, then forgotten there. */
 export function takeMeasures(): MeasuresAnswer {
-  const entries = performance.getEntriesByType?.('measure') ?? [];
-  performance.clearMeasures?.();
-  return {
-    type: 'mesures',
-    mesures: entries.map((e) => ({ name: e.name, startEpoch: performance.timeOrigin + e.startTime, duration: e.duration })),
-  };
+  return { type: 'mesures', mesures: held.splice(0) };
 }
 
-/** Lays a worker's measures on this context's timeline. */
+/** Lays a worker's measures on this context's timeline (for its observers). */
 export function addMeasures(mesures: readonly PhaseMeasure[]): void {
   for (const m of mesures) {
     const start = m.startEpoch - performance.timeOrigin;

@@ -171,6 +171,19 @@ describe('writeRecord', () => {
   });
 });
 
+describe('readRecords', () => {
+  it('reads a large table whole, a piece at a time', async () => {
+    const db = await getDatabase();
+    const tx = db.transaction(SOINS, 'readwrite');
+    for (let i = 0; i < 2100; i++) void tx.store.put({ id: `r${String(i).padStart(4, '0')}`, est_formation: false });
+    await tx.done;
+    const reads = vi.spyOn(IDBObjectStore.prototype, 'getAll');
+    const records = await readRecords(SOINS);
+    expect(records.map((r) => r.id)).toEqual(Array.from({ length: 2100 }, (_, i) => `r${String(i).padStart(4, '0')}`));
+    expect(reads.mock.calls.map(([, count]) => count)).toEqual([1000, 1000, 1000]);
+  });
+});
+
 describe('readNewestRecords', () => {
   // Stored straight in creation order; `f` marks a practice record.
   async function storeCreated(specs: string[]): Promise<void> {

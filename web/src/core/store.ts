@@ -14,7 +14,7 @@ import {
 } from './db';
 import { addAuditEntryAfter, appendAuditEntry, lastAuditEntry } from './journal';
 import { phase } from './phases';
-import { adjustCountIn, countedAmong, dropCountsIn, isCounted, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
+import { addCounts, adjustCountsIn, countChange, figuresOf, readCountsIn, setCountsIn, type TableCounts } from './recordCounts';
 import { latestById, replacementPlan, type StoredRow } from './replacement';
 import {
   mergeTombstoneLists,
@@ -128,7 +128,7 @@ export async function writeRecord(
     };
     const writes: Promise<unknown>[] = [
       records.put(record),
-      adjustCountIn(tx, counts, table, Number(isCounted(record)) - Number(isCounted(previous))),
+      adjustCountsIn(tx, counts, countChange(table, [previous], [record])),
     ];
     if (!practice) {
       const remaining = withoutTombstone(tombstones, table, id);
@@ -168,12 +168,11 @@ export async function deleteRecords(
       ...stored,
       ...ids.map((id) => records.delete(String(id))),
     ]);
-    const counted = found.slice(0, ids.length).filter(isCounted).length;
     const markers = ids.map((id) => ({ table, id: String(id), deleted_at: now, deleted_by: user }));
     const writes = [
       writeTombstonesIn(tx, mergeTombstoneLists(tombstones, markers)),
       addAuditEntryAfter(tx, lastEntry, user, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`),
-      adjustCountIn(tx, counts, table, -counted),
+      adjustCountsIn(tx, counts, countChange(table, found.slice(0, ids.length), [])),
     ];
     commitWhenDone(tx);
     await Promise.all(writes);
@@ -211,10 +210,17 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
     deleted = await inTransaction([...tables, META_STORE], async (tx) => {
       // All lookups go out at once: one round trip to the database instead of one per marker.
       const named = [...new Map(applicable.map((t) => [`${t.table}|${t.id}`, t])).values()];
-      const keys = await Promise.all(named.map(({ table, id }) => tx.objectStore(table).getKey(id)));
-      const present = named.filter((_, i) => keys[i] !== undefined);
-      await Promise.all(present.map(({ table, id }) => tx.objectStore(table).delete(id)));
-      if (present.length > 0) await dropCountsIn(tx);
+      const [kept, ...stored] = await Promise.all([
+        readCountsIn(tx),
+        ...named.map(({ table, id }) => tx.objectStore(table).get(id)),
+      ]);
+      const present = named.filter((_, i) => stored[i] !== undefined);
+      const deltas: TableCounts = {};
+      named.forEach(({ table }, i) => addCounts(deltas, countChange(table, [stored[i]], [])));
+      await Promise.all([
+        ...present.map(({ table, id }) => tx.objectStore(table).delete(id)),
+        adjustCountsIn(tx, kept, deltas),
+      ]);
       return present.length;
     });
   }
@@ -230,13 +236,15 @@ export async function applyTombstones(incoming: readonly unknown[], user: string
 export async function generateSamples(user: string): Promise<number> {
   const now = new Date().toISOString();
   return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
+    const kept = await readCountsIn(tx);
+    const deltas: TableCounts = {};
     let created = 0;
     for (const module of MODULES) {
       const store = tx.objectStore(module.table);
       for (const [index, sample] of module.exemples.entries()) {
         const id = `ex-${module.id}-${index + 1}`;
         if ((await store.getKey(id)) !== undefined) continue;
-        await store.put({
+        const record = {
           ...applyFormulas(module, sample),
           id,
           op_uuid: `op-${id}`,
@@ -245,11 +253,13 @@ export async function generateSamples(user: string): Promise<number> {
           modifie_le: now,
           est_exemple: true,
           est_formation: false,
-        });
+        };
+        await store.put(record);
         created++;
+        addCounts(deltas, countChange(module.table, [], [record]));
       }
     }
-    if (created > 0) await dropCountsIn(tx);
+    await adjustCountsIn(tx, kept, deltas);
     await appendAuditEntry(user, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${created}`, tx);
     return created;
   });
@@ -258,18 +268,21 @@ export async function generateSamples(user: string): Promise<number> {
 /** Deletes every sample record, without deletion markers: this stays local. */
 export async function clearSamples(user: string): Promise<number> {
   return inTransaction([...MODULE_TABLES, JOURNAL_STORE, META_STORE], async (tx) => {
+    const kept = await readCountsIn(tx);
+    const deltas: TableCounts = {};
     let deleted = 0;
     for (const table of MODULE_TABLES) {
       let cursor = await tx.objectStore(table).openCursor();
       while (cursor) {
         if ((cursor.value as Record).est_exemple === true) {
+          addCounts(deltas, countChange(table, [cursor.value], []));
           await cursor.delete();
           deleted++;
         }
         cursor = await cursor.continue();
       }
     }
-    if (deleted > 0) await dropCountsIn(tx);
+    await adjustCountsIn(tx, kept, deltas);
     await appendAuditEntry(user, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${deleted}`, tx);
     return deleted;
   });
@@ -336,7 +349,7 @@ export async function restoreStoreData(
       if (plan.clear) await phase('clear store', () => store.clear());
       await phase('delete records', () => Promise.all(plan.deletes.map((id) => store.delete(id))));
       await phase('write records', () => putInBatches(store, plan.puts));
-      figures[module.table] = countedAmong(latestById(rows));
+      addCounts(figures, figuresOf(module.table, latestById(rows)));
       lignes += rows.length;
     }
     await setCountsIn(tx, kept, figures);
@@ -347,11 +360,11 @@ export async function restoreStoreData(
   }));
 }
 
-/** Every record of one module table. */
+/** Every record of one module table, read in pieces so that a large table never holds the page. */
 export async function readRecords(table: string): Promise<Record[]> {
   assertModuleTable(table);
   const db = await getDatabase();
-  return (await db.getAll(table)) as Record[];
+  return (await readAllRecordsIn(db.transaction(table).store)) as Record[];
 }
 
 /**

@@ -3,7 +3,7 @@ import { randomUuid } from './crypto';
 import { inTransaction, JOURNAL_STORE, META_STORE, readAllRecordsIn, readModuleTables } from './db';
 import { appendAuditEntry } from './journal';
 import { phase, phaseSync } from './phases';
-import { adjustCountIn, countedAmong, isCounted, readCountsIn, setCountsIn } from './recordCounts';
+import { adjustCountsIn, countChange, figuresOf, readCountsIn, setCountsIn } from './recordCounts';
 import { applyTombstones, putInBatches, readTombstones } from './store';
 import { mergeIncomingTable, resolvedVersion, type SyncConflict, type SyncRecord } from './syncMerge';
 import type { Tombstone } from './tombstones';
@@ -79,7 +79,7 @@ async function mergeModule(table: string, incoming: SyncRecord[]): Promise<{ ajo
     const stored = [...ajoutes, ...remplaces];
     await phase('write records', () => putInBatches(store, stored));
     // Records came in without going through the counted writes: the table's count is set from what it now holds.
-    if (stored.length > 0) await setCountsIn(tx, kept, { [table]: countedAmong(storedAfter(local, stored)) });
+    if (stored.length > 0) await setCountsIn(tx, kept, figuresOf(table, storedAfter(local, stored)));
     return { ajoutes: ajoutes.length, remplaces: remplaces.length, conflits };
   });
 }
@@ -169,7 +169,7 @@ export async function resolvePackageConflict(
         modifie_le: now.toISOString(),
       };
       await store.put(kept);
-      await adjustCountIn(tx, await readCountsIn(tx), conflict.table, Number(isCounted(kept)) - Number(isCounted(current)));
+      await adjustCountsIn(tx, await readCountsIn(tx), countChange(conflict.table, [current], [kept]));
     }
     const details = keepDeletion ? `version=${version};suppression_conservee=1` : `version=${version}`;
     await appendAuditEntry(user, action, `${conflict.table}:${conflict.id}`, details, tx);

@@ -1,10 +1,11 @@
 // The viewer for documents the shell opens (synthesis, journal, team): the
 // orientation is the viewer's own and is not stored.
 
-import { useMemo, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { errorText } from '../bridge';
 import { exportPdfBase64, printDocument, savePdf } from './output';
 import { DocumentViewer } from './DocumentViewer';
+import { LAYING_OUT, LayoutWait, useLaidOut } from './LayoutWait';
 import { previewFileName, type PreviewRequest } from './reports';
 import type { OutputResult } from './types';
 
@@ -15,7 +16,8 @@ export function shellResultMessage(result: OutputResult, fallback: string): stri
 export function PreviewViewer({ request, onClose }: { request: PreviewRequest; onClose(): void }) {
   const [orientation, setOrientation] = useState(request.orientation);
   const [statut, setStatut] = useState('');
-  const options = useMemo(() => request.build(orientation), [request, orientation]);
+  const { laidOut: options, pending, failed } = useLaidOut(() => request.build(orientation), [request, orientation]);
+  if (!options) return <LayoutWait failed={failed} />;
   const fileName = previewFileName(request, orientation);
   const report = async (work: () => Promise<OutputResult>, fallback: string, failure: string) => {
     try {
@@ -29,7 +31,7 @@ export function PreviewViewer({ request, onClose }: { request: PreviewRequest; o
       options={options}
       typeDocument={options.entetes.length ? 'liste' : 'fiche'}
       nomFichierPdf={fileName}
-      statutOperation={statut}
+      statutOperation={pending ? LAYING_OUT : statut}
       onOrientationChange={setOrientation}
       onClose={onClose}
       onPrint={(p) => report(() => printDocument(options, p), 'Impression prête.', 'Erreur impression')}

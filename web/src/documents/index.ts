@@ -11,6 +11,7 @@ export { exportPdfBase64, printDocument, savePdf } from './output';
 export { DocumentViewer, type DocumentViewerProps, type ViewerAction } from './DocumentViewer';
 export { OrientationSelector } from './OrientationSelector';
 export { PreviewViewer } from './PreviewViewer';
+export { LAYING_OUT, LayoutWait, useLaidOut } from './LayoutWait';
 export { StatementActions } from './StatementActions';
 export {
   cellKey,

@@ -50,7 +50,7 @@ export function JournalScreen({ cameBack = false }: { cameBack?: boolean }) {
   const kept = cameBack ? lastLoaded : null;
   const [entries, setEntries] = useState<AuditEntry[]>(kept ?? []);
   const [result, setResult] = useState(lastCheck);
-  const [checking, setChecking] = useState(false);
+  const [checking, setChecking] = useState<{ checked: number; total: number } | null>(null);
   const [preview, setPreview] = useState<PreviewRequest | null>(null);
   const [failure, setFailure] = useState('');
 
@@ -66,14 +66,14 @@ export function JournalScreen({ cameBack = false }: { cameBack?: boolean }) {
   }, []);
 
   const check = async () => {
-    setChecking(true);
+    setChecking({ checked: 0, total: 0 });
     try {
-      lastCheck = checkResultText(await verifyAuditChain());
+      lastCheck = checkResultText(await verifyAuditChain((checked, total) => setChecking({ checked, total })));
     } catch {
       lastCheck = "Vérification impossible : la base locale n'a pas pu être lue.";
     }
     setResult(lastCheck);
-    setChecking(false);
+    setChecking(null);
   };
   const statement = () => journalStatement(entries, shell.profile, result || undefined);
   const printNow = async () => {
@@ -97,11 +97,18 @@ export function JournalScreen({ cameBack = false }: { cameBack?: boolean }) {
           <button type="button" class="kuvela-btn" data-testid="btn-imprimer-journal" disabled={empty} onClick={() => void printNow()}>
             Imprimer
           </button>
-          <button type="button" class="kuvela-btn" data-testid="btn-verifier-journal" disabled={checking} onClick={() => void check()}>
+          <button type="button" class="kuvela-btn" data-testid="btn-verifier-journal" disabled={checking !== null} onClick={() => void check()}>
             Vérifier l'intégrité SHA-256
           </button>
         </div>
-        {(result || failure) && (
+        {checking ? (
+          <div class="kuvela-info-box" role="status" data-testid="progression-journal">
+            <label class="kuvela-journal-progress">
+              Vérification en cours… {checking.checked} / {checking.total} entrées
+              <progress max={Math.max(checking.total, 1)} value={checking.checked} />
+            </label>
+          </div>
+        ) : (result || failure) && (
           <div class="kuvela-info-box" role="status" data-testid="resultat-journal">
             {result || failure}
           </div>
