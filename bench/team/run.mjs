@@ -7,6 +7,13 @@ const QUEUED = 500;
 const OWNER_PIN = '246810';
 const IDLE_MS = 60000;
 
+// The page takes its timing entries off the timeline as soon as they are laid: an observer sees them.
+const OBSERVE_DURATIONS = (name) => {
+  window.kuvelaBenchDurations = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntriesByName(name)) window.kuvelaBenchDurations.push(entry.duration);
+  }).observe({ type: 'measure' });
+};
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const ms = (value) => `${Math.round(value)} ms`;
 const sleep = (delay) => new Promise((resolve) => setTimeout(resolve, delay));
@@ -162,27 +169,25 @@ try {
 
   // Owner's cycle with two phones refreshing, one of them saving a consultation every 5 s:
   // each save is pulled, stored and published again by the owner.
-  await b.execute(() => performance.clearMeasures('kuvela-echange-equipe'));
+  await b.execute(OBSERVE_DURATIONS, 'kuvela-echange-equipe');
   await b.execute(STALL_MONITOR);
   for (let i = 0; i < 4; i++) {
     await jean.evaluate(postConsultation, `bench-cycle-${Date.now()}-${i}`);
     await sleep(5000);
   }
   const ownerStall = await b.execute(STALL_READ);
-  const cycles = await b.execute(() => performance.getEntriesByName('kuvela-echange-equipe').map((e) => e.duration));
+  const cycles = await b.execute(() => window.kuvelaBenchDurations);
 
   // A phone's refresh: the time to fetch and apply a changed snapshot. The other phone
   // saves every 5 s, so that there is a changed snapshot to fetch.
-  await jean.evaluate(() => performance.clearMeasures('kuvela-rafraichissement-equipe'));
+  await jean.evaluate(OBSERVE_DURATIONS, 'kuvela-rafraichissement-equipe');
   await jean.evaluate(STALL_MONITOR);
   for (let i = 0; i < 4; i++) {
     await paul.evaluate(postConsultation, `bench-refresh-${Date.now()}-${i}`);
     await sleep(5000);
   }
   const phoneStall = await jean.evaluate(STALL_READ);
-  const refreshes = await jean.evaluate(() =>
-    performance.getEntriesByName('kuvela-rafraichissement-equipe').map((e) => e.duration),
-  );
+  const refreshes = await jean.evaluate(() => window.kuvelaBenchDurations);
 
   // Bytes a phone receives in an idle minute, as the page refreshes now. The last save
   // above is first pulled, published and fetched by every phone, or the minute would

@@ -1,7 +1,7 @@
 export * from './catalogue';
 export * from './formats';
 export { columnTotal, countedRecords, formatColumnTotal, isSampleRecord, isTotalled, type ColumnTotal } from './listTotals';
-export { measuredPieces, phase } from './phases';
+export { measuredPieces, phase, phaseEnded } from './phases';
 export { permissionsOf, roleLabel, type Role, type RolePermissions, type TeamAccount } from './accounts';
 export { estimateLabelWidthEm, fieldLabel, fieldPresentation, type FieldPresentation } from './presentation';
 export {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { addMeasures, measuredPieces, phase, takeMeasures } from './phases';
+import { addMeasures, measuredPieces, phase, phaseEnded, takeMeasures } from './phases';
 
 /** Collects the measures laid on the timeline while `work` runs, as a measuring tool does. */
 async function observed(work: () => Promise<unknown>): Promise<PerformanceEntry[]> {
@@ -21,9 +21,10 @@ describe('phases', () => {
   it('shows each measure to observers and leaves none on the timeline, failed work included', async () => {
     const seen = await observed(async () => {
       for (let i = 0; i < 50; i++) await phase('lecture', () => i);
+      phaseEnded('échange', performance.now());
       await phase('écriture', () => Promise.reject(new Error('disque')));
     });
-    expect(seen.map((e) => e.name)).toEqual([...Array(50).fill('lecture'), 'écriture']);
+    expect(seen.map((e) => e.name)).toEqual([...Array(50).fill('lecture'), 'échange', 'écriture']);
     expect(performance.getEntriesByType('measure')).toHaveLength(0);
     expect(takeMeasures().mesures).toEqual([]);
   });

@@ -29,6 +29,11 @@ function measure(name: string, start: number, end: number): void {
   if (inWorker()) held.push({ name, startEpoch: performance.timeOrigin + start, duration: end - start });
 }
 
+/** Leaves a measure named `name` from `start` until now, for work timed by hand. */
+export function phaseEnded(name: string, start: number): void {
+  measure(name, start, performance.now());
+}
+
 /** Runs `work` and leaves a measure named `name` over it, whether it succeeds or not. */
 export async function phase<T>(name: string, work: () => Promise<T> | T): Promise<T> {
   const start = performance.now();

@@ -1,5 +1,5 @@
 import { acknowledgeWifiMutations, pushWifiSnapshot, readWifiMutations, type PullResult } from '../bridge';
-import { readAccounts, writeAccount, writeGeneration } from '../core';
+import { phaseEnded, readAccounts, writeAccount, writeGeneration } from '../core';
 import { withPhoneStatuses } from './invitations';
 import { updateStoredInvitations } from './invitationStore';
 import { applyPulledChanges, type OwnerConflict } from './pulledChanges';
@@ -119,9 +119,10 @@ export function publishSnapshot(fallbacks: SnapshotFallbacks, always = false): P
 }
 
 /** A user-timing measure of one piece of team work: the benchmarks read them. */
+/** Times an exchange or a refresh; the entry leaves the timeline at once, as every phase's does. */
 export function measure(name: string, start: number): void {
   try {
-    performance.measure(name, { start, end: performance.now() });
+    phaseEnded(name, start);
   } catch {
     // Timing is informative only.
   }
