@@ -272,7 +272,7 @@ try {
     // workers"): the hashes' share is measured apart, so that the figure for a phone slowed
     // as a whole can be worked out from it.
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
-    await paul.evaluate(() => performance.clearMeasures('kuvela-empreintes-connexion'));
+    await paul.evaluate(OBSERVE_DURATIONS, 'kuvela-empreintes-connexion');
     await paul.evaluate(STALL_MONITOR);
     await paul.evaluate(PROGRESS_MONITOR);
     const signInStart = Date.now();
@@ -281,7 +281,7 @@ try {
     const signInSeconds = (Date.now() - signInStart) / 1000;
     const signInStall = await paul.evaluate(STALL_READ);
     const progressShown = await paul.evaluate(() => window.kuvelaProgressSeen);
-    const hashing = await paul.evaluate(() => performance.getEntriesByName('kuvela-empreintes-connexion')[0]?.duration ?? NaN);
+    const hashing = await paul.evaluate(() => window.kuvelaBenchDurations[0] ?? NaN);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     const wholePhone = signInSeconds + ((SLOW_CPU - 1) * hashing) / 1000;
 
