@@ -67,6 +67,11 @@ std::uint64_t storedVersion(const Json& record) {
   return nonNegativeInteger(record, "version_enregistrement").value_or(1);
 }
 
+bool builtOnAnother(const Json& body, const Json& stored) {
+  std::string baseOperation = textField(body, "base_op_uuid");
+  return !baseOperation.empty() && hasText(stored, "op_uuid") && textField(stored, "op_uuid") != baseOperation;
+}
+
 // What the change replaced on the server, for the owner's page to compare
 // with what it holds: the version (0 when there was no record) and the
 // operation that wrote it.
@@ -147,6 +152,10 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
     // again long after): like an edit of an older version, it is a conflict.
     if (stored != nullptr && (!base || *base < storedVersion(*stored)))
       return conflictWith(state, *stored);
+    // Two versions can carry the same number (one written here, another on the
+    // owner's computer): a device that names the operation it started from edits
+    // that very version only.
+    if (stored != nullptr && builtOnAnother(body, *stored)) return conflictWith(state, *stored);
     if (stored == nullptr) {
       if (const Json* tombstone = findTombstone(state.tombstones, change.table, id))
         return deletedElsewhere(state, *tombstone);

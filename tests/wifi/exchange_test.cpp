@@ -98,6 +98,19 @@ TEST_F(ExchangeTest, VersionRules) {
   EXPECT_EQ(created.json()["record"]["cree_le"], isoTime(kStartMs));
 }
 
+// Version 4 written here and version 4 written on the owner's computer are two
+// versions: an edit names the operation it started from.
+TEST_F(ExchangeTest, AnEditOfAnotherVersionWithTheSameNumberIsAConflict) {
+  ASSERT_EQ(upsert(awa, "op-here", consultation("c1", "ici"), 3).status, 200);
+  Json edit = upsertBody("op-next", consultation("c1", "suite"), 4);
+  edit["base_op_uuid"] = "op-owner";
+  auto refused = mutate(edit);
+  ASSERT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(refused.json()["current"]["op_uuid"], "op-here");
+  edit["base_op_uuid"] = "op-here";
+  EXPECT_EQ(mutate(edit).status, 200);
+}
+
 // A phone that saw version 2 deletes version 2 only; an older page naming no version
 // deletes whatever is stored.
 TEST_F(ExchangeTest, ADeletionFromAnOlderVersionIsAConflict) {

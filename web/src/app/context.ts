@@ -22,6 +22,8 @@ export interface RemoteChangeRequest {
   record?: RecordValues;
   id?: string;
   base_version?: number;
+  /** The operation that wrote the version the edit started from. */
+  base_op_uuid?: string;
 }
 
 export interface RemoteChangeAnswer {

@@ -143,6 +143,17 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.switchAccount(2, 3);
     await w.phonePeriodic(2);
   }],
+  ["a phone's edit built on its own accepted edit does not overwrite the owner's edit of the same number", async (w) => {
+    await w.phoneSave(2, 8, 'edit');
+    await w.saveDuringSend(2, 2);
+    await w.ownerSave(2, 'edit');
+  }],
+  ["a colleague keeping their version over a deletion brings back theirs, not the edit the deleter removed", async (w) => {
+    await w.saveDuringSend(1, 0);
+    await w.saveDuringSend(0, 0);
+    await w.phoneSave(0, 0, 'delete');
+    await w.killApp();
+  }],
   ['a postponed conflict survives', async (w) => {
     await w.phoneSave(0, 0, 'edit');
     await w.phoneSave(1, 0, 'edit');

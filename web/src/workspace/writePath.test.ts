@@ -149,6 +149,8 @@ describe('deleting', () => {
 
   it('sends one remote deletion per id and stops at the first refusal', async () => {
     const { requests, remote } = remoteAnswering({ ok: true }, { ok: true, horsLigne: true }, { ok: false }, { ok: true });
+    const { remote: conflicting } = remoteAnswering({ ok: false, conflit: true, message: CONFLICT });
+    expect(await removeRecords(collaborator(conflicting), ['a'])).toEqual({ ok: false, deleted: [], conflit: true, message: CONFLICT });
     const seen = new Map([['a', 4], ['c', 1]]);
     const outcome = await removeRecords(collaborator(remote), ['a', 'b', 'c', 'd'], (id) => seen.get(id));
     // Each deletion names the version this device showed, so that a newer edit elsewhere is a conflict.

@@ -27,6 +27,8 @@ export interface DeleteOutcome {
   ok: boolean;
   /** Ids actually deleted, in order; a refused remote deletion stops the run. */
   deleted: string[];
+  /** The main device holds a newer version than this device showed: the conflict waits for a choice. */
+  conflit?: boolean;
   message?: string;
 }
 
@@ -88,6 +90,7 @@ export async function saveRecord(
     table: target.table,
     record,
     base_version: baseVersion,
+    base_op_uuid: nonEmptyText(previous?.op_uuid),
   });
   if (answer.conflit) return { ok: false, conflit: true, message: answer.message || CONFLICT_MESSAGE };
   if (answer.horsLigne) return { ok: true, record, message: answer.message || OFFLINE_MESSAGE };
@@ -117,7 +120,7 @@ export async function removeRecords(
   for (const id of ids) {
     const answer = await askRemote(target.remote, { type: 'delete', table: target.table, id, base_version: seenVersion(id) });
     if (!answer.ok && !answer.horsLigne) {
-      return { ok: false, deleted, message: answer.message || DELETE_REFUSED_MESSAGE };
+      return { ok: false, deleted, ...(answer.conflit ? { conflit: true } : {}), message: answer.message || DELETE_REFUSED_MESSAGE };
     }
     deleted.push(id);
   }

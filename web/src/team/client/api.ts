@@ -8,6 +8,8 @@ export interface QueuedChange {
   record?: JsonObject;
   id?: string;
   base_version?: number;
+  /** The operation that wrote the version the change started from, when the device knows it. */
+  base_op_uuid?: string;
   cree_le: string;
   /** Identifier of the account that made the change; it is sent only in that account's session. */
   auteur?: string;

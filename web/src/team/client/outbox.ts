@@ -81,11 +81,23 @@ export function acceptedVersion(change: QueuedChange, answered: JsonObject | und
   return change.type === 'upsert' && change.base_version === undefined ? 1 : undefined;
 }
 
+/** The operation that wrote the version the server kept for a change it accepted. */
+export function acceptedOperation(change: QueuedChange, answered: JsonObject | undefined): string {
+  const operation = answered?.op_uuid;
+  return typeof operation === 'string' && operation ? operation : change.op_uuid;
+}
+
 /**
  * Takes an answered change out of the queue; the next change of its record now has its base:
- * the version the server gave (accepted) or the one the answered change started from (refused).
+ * the version the server gave (accepted) or the one the answered change started from (refused),
+ * with the operation that wrote it when known.
  */
-export function settle(queue: readonly QueuedChange[], change: QueuedChange, nextBase: number | undefined): QueuedChange[] {
+export function settle(
+  queue: readonly QueuedChange[],
+  change: QueuedChange,
+  nextBase: number | undefined,
+  nextOperation?: string,
+): QueuedChange[] {
   const rest = queue.filter((c) => c.op_uuid !== change.op_uuid);
   const key = keyOf(change);
   const next = rest.find((c) => ownedBy(c, change.auteur ?? '') && keyOf(c) === key);
@@ -93,7 +105,9 @@ export function settle(queue: readonly QueuedChange[], change: QueuedChange, nex
   return rest.map((c) => {
     if (c !== next) return c;
     const { suite: _suite, ...ready } = c;
-    return nextBase === undefined ? ready : { ...ready, base_version: nextBase };
+    if (nextBase === undefined) return ready;
+    const { base_op_uuid: _seen, ...rebased } = ready;
+    return { ...rebased, base_version: nextBase, ...(nextOperation ? { base_op_uuid: nextOperation } : {}) };
   });
 }
 

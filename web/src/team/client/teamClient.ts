@@ -5,7 +5,7 @@ import { fetchSnapshot, postChange, signOutRequest, tagValue, type PostResult, t
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
 import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
-import { acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
+import { acceptedOperation, acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
 import { applyDelta, moduleTables, replayQueue, type SnapshotTables } from './replay';
 import { ClientStorage, type Refusal, type StoredConflict } from './storage';
 
@@ -32,6 +32,7 @@ export interface RemoteChangeRequest {
   record?: JsonObject;
   id?: string;
   base_version?: number;
+  base_op_uuid?: string;
 }
 
 export interface RemoteChangeResult {
@@ -256,6 +257,7 @@ export class TeamClient {
       record: request.record,
       id: request.id,
       base_version: request.base_version,
+      base_op_uuid: request.base_op_uuid,
       cree_le: new Date().toISOString(),
       auteur: author,
     };
@@ -313,11 +315,11 @@ export class TeamClient {
       return 'conflit';
     }
     if (answer.ok) {
-      this.storage.updateQueue((queue) => settle(queue, change, acceptedVersion(change, answer.record)));
+      this.storage.updateQueue((queue) => settle(queue, change, acceptedVersion(change, answer.record), acceptedOperation(change, answer.record)));
       if (current) this.update({ online: true });
       return 'envoye';
     }
-    this.storage.updateQueue((queue) => settle(queue, change, change.base_version));
+    this.storage.updateQueue((queue) => settle(queue, change, change.base_version, change.base_op_uuid));
     if (!direct) keepRefusal(this.storage, change, answer.erreur || "Action refusée par l'appareil maître.", change.auteur ?? this.author);
     return 'refuse';
   }

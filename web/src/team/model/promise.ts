@@ -59,6 +59,7 @@ export function checkPromise(
     return seen;
   };
   const discarded = discardedByChoice(edits, choices, lineage);
+  const overridden = overriddenDeletions(edits, choices);
   const problems: string[] = [];
 
   for (const [id, mark] of settled.store) {
@@ -70,6 +71,9 @@ export function checkPromise(
     if (edit.kind === 'upsert') {
       if (stored !== undefined && lineage(stored).has(edit.mark)) continue;
       if (stored === undefined && deletedAfterSeeing(edit, edits, discarded, lineage)) continue;
+      // Deleted by someone who had it in front of them; the record came back only as another
+      // person's version, kept over that deletion by a choice.
+      if (stored !== undefined && deletedAfterSeeing(edit, edits.filter((d) => overridden.has(d.mark)), new Set(), lineage)) continue;
       problems.push(
         stored === undefined
           ? `${edit.mark} (${edit.author} on ${edit.device}) lost: record ${edit.record} is not in the owner's store and no one who saw it deleted it`
@@ -117,6 +121,16 @@ function isHeld(edit: SavedEdit, conflicts: readonly HeldConflict[]): boolean {
       ? c.local === edit.mark || c.distant === edit.mark
       : c.record === edit.record && (c.local === null || c.distant === null),
   );
+}
+
+/** Deletions that had taken effect when someone kept their own version over them. */
+function overriddenDeletions(edits: readonly SavedEdit[], choices: readonly Choice[]): Set<string> {
+  const out = new Set<string>();
+  for (const c of choices) {
+    if (c.choice !== 'local' || c.distant !== null) continue;
+    for (const e of edits) if (e.kind === 'delete' && e.record === c.record) out.add(e.mark);
+  }
+  return out;
 }
 
 /** A deletion by someone who had this version (or a later one built on it) in front of them. */
