@@ -113,6 +113,8 @@ Response recordDeletion(WifiState& state, const Json& body, const Change& change
   // written elsewhere since it looked, and deleting it would lose that edit unseen.
   if (stored != nullptr && base && !isTrue(body, "force") && *base < storedVersion(*stored))
     return conflictWith(state, *stored);
+  // A deletion chosen in a conflict holds over the version the person was shown only.
+  if (stored != nullptr && isTrue(body, "force") && builtOnAnother(body, *stored)) return conflictWith(state, *stored);
   Json queued = {{"op_uuid", change.opUuid},
                  {"type", "delete"},
                  {"table", change.table},
@@ -147,14 +149,14 @@ Response recordUpsert(WifiState& state, const Json& body, const Change& change) 
   // The operation wrote this very record already: a re-send older than the
   // remembered ids.
   if (stored != nullptr && textField(*stored, "op_uuid") == change.opUuid) return alreadyRecorded(state);
-  if (!force) {
-    // Without a base the device never saw the stored record (a creation sent
-    // again long after): like an edit of an older version, it is a conflict.
-    if (stored != nullptr && (!base || *base < storedVersion(*stored)))
-      return conflictWith(state, *stored);
-    // Two versions can carry the same number (one written here, another on the
-    // owner's computer): a device that names the operation it started from edits
-    // that very version only.
+  // Without a base the device never saw the stored record (a creation sent again long
+  // after): like an edit of an older version, it is a conflict.
+  if (!force && stored != nullptr && (!base || *base < storedVersion(*stored))) return conflictWith(state, *stored);
+  // Two versions can carry the same number (one written here, another on the owner's
+  // computer): a device that names the operation it started from edits that very version
+  // only. A version chosen in a conflict that names the one it was chosen over holds over
+  // that one only: written over or deleted since, forcing would lose a change nobody saw.
+  if (!force || !textField(body, "base_op_uuid").empty()) {
     if (stored != nullptr && builtOnAnother(body, *stored)) return conflictWith(state, *stored);
     if (stored == nullptr) {
       if (const Json* tombstone = findTombstone(state.tombstones, change.table, id))

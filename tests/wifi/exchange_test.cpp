@@ -130,6 +130,31 @@ TEST_F(ExchangeTest, AChosenDeletionOverANewerVersionIsForced) {
   EXPECT_TRUE(serverTable("consultations").empty());
 }
 
+TEST_F(ExchangeTest, AVersionChosenOverAnotherHoldsOverThatOneOnly) {
+  auto shown = mutate(upsertBody("op-shown", {{"id", "c9"}, {"patient", "shown"}}));
+  ASSERT_EQ(shown.status, 200);
+  ASSERT_EQ(mutate(upsertBody("op-since", {{"id", "c9"}, {"patient", "since"}}, 1)).status, 200);
+  auto chosen = [](const std::string& op, const std::string& type) {
+    Json body = type == "delete" ? deleteBody(op, "c9", 1, true) : upsertBody(op, {{"id", "c9"}, {"patient", "mine"}}, 1, true);
+    body["base_op_uuid"] = "op-shown";
+    return body;
+  };
+  for (const char* type : {"upsert", "delete"}) {
+    SCOPED_TRACE(type);
+    auto again = mutate(chosen(std::string("op-") + type, type));
+    ASSERT_EQ(again.status, 409) << again.body;
+    EXPECT_EQ(again.json()["current"]["patient"], "since");
+  }
+  // Chosen over the version now stored, it holds.
+  Json over = upsertBody("op-over", {{"id", "c9"}, {"patient", "mine"}}, 2, true);
+  over["base_op_uuid"] = "op-since";
+  ASSERT_EQ(mutate(over).status, 200);
+  ASSERT_EQ(mutate(deleteBody("op-gone", "c9", 3)).status, 200);
+  auto overDeletion = mutate(chosen("op-late", "upsert"));
+  ASSERT_EQ(overDeletion.status, 409) << overDeletion.body;
+  EXPECT_EQ(overDeletion.json()["supprime"], true);
+}
+
 TEST_F(ExchangeTest, ResentChangeIsAcknowledgedOnce) {
   auto first = upsert(awa, "op-same", consultation("c2", "x"));
   ASSERT_EQ(first.status, 200);

@@ -154,6 +154,16 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.phoneSave(0, 0, 'delete');
     await w.killApp();
   }],
+  ['a second edit of a record in conflict, sent while the first waits for a choice, keeps both', async (w) => {
+    await w.phoneSave(1, 1, 'edit');
+    await w.phoneSave(0, 1, 'edit');
+    await w.saveDuringSend(0, 4);
+  }],
+  ["keeping one's version over a colleague's is shown again when the colleague edited since", async (w) => {
+    await w.phoneSave(2, 1, 'edit');
+    await w.phoneSave(0, 1, 'edit');
+    await w.saveDuringSend(2, 4);
+  }],
   ['a postponed conflict survives', async (w) => {
     await w.phoneSave(0, 0, 'edit');
     await w.phoneSave(1, 0, 'edit');

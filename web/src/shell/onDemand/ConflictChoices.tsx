@@ -12,8 +12,9 @@ export function ConflictChoices({ queue, conflicts, device, identifiant, onStore
       conflicts={conflicts}
       onResolve={async (conflict, choice) => {
         const showAgain = (newer: SyncConflict) => queue.replaceFront(newer);
-        if (conflict.source === 'wifi' && device.client) await device.client.resolveConflict(conflict, choice);
-        else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, identifiant))) return;
+        if (conflict.source === 'wifi' && device.client) {
+          if (!(await device.client.resolveConflict(conflict, choice))) return;
+        } else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, identifiant))) return;
         else if (conflict.source !== 'wifi' && !(await resolveQueuedPackageConflict(conflict, choice, identifiant, showAgain))) return;
         else onStored();
         queue.remove(conflict);

@@ -80,7 +80,17 @@ export function chooseSide(storage: ClientStorage, table: string, id: string, au
 }
 
 function forcedChange(conflict: StoredConflict, local: JsonObject | null): QueuedChange {
-  const base = { op_uuid: randomUuid(), table: conflict.table, cree_le: new Date().toISOString(), auteur: conflict.auteur, force: true };
+  // The version chosen against, named by the operation that wrote it: if another was
+  // written since, the server shows the conflict again instead of losing that one.
+  const over = conflict.distant.op_uuid;
+  const base = {
+    op_uuid: randomUuid(),
+    table: conflict.table,
+    cree_le: new Date().toISOString(),
+    auteur: conflict.auteur,
+    force: true,
+    ...(typeof over === 'string' && over ? { base_op_uuid: over } : {}),
+  };
   if (local === null || (conflict.suppression && local === conflict.local)) {
     return { ...base, type: 'delete', id: conflict.id };
   }

@@ -123,6 +123,22 @@ export function withoutRecord(queue: readonly QueuedChange[], table: string, id:
   return queue.filter((c) => !(ownedBy(c, author) && keyOf(c) === key));
 }
 
+/**
+ * What the author sees laid over the server's tables: the version each of their conflicts
+ * holds as theirs, then their queued changes. A record in conflict shows the author's own
+ * version until they choose, so an edit made meanwhile is built on it, not on the other side.
+ */
+export function pendingOf(queue: readonly QueuedChange[], conflicts: readonly StoredConflict[], author: string): QueuedChange[] {
+  const held: QueuedChange[] = conflicts
+    .filter((c) => c.auteur === author)
+    .map((c) =>
+      c.suppression
+        ? { op_uuid: `conflit ${c.table} ${c.id}`, type: 'delete', table: c.table, id: c.id, cree_le: '' }
+        : { op_uuid: `conflit ${c.table} ${c.id}`, type: 'upsert', table: c.table, record: c.local, cree_le: '' },
+    );
+  return [...held, ...queue.filter((c) => ownedBy(c, author))];
+}
+
 /** What the author's latest edit of a conflicting record makes of it: the version "mine" stands for. */
 export function latestLocal(queue: readonly QueuedChange[], conflict: StoredConflict): JsonObject | null {
   const last = changesOf(queue, conflict.table, conflict.id, conflict.auteur).at(-1);

@@ -5,7 +5,7 @@ import { fetchSnapshot, postChange, signOutRequest, tagValue, type PostResult, t
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
 import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
-import { acceptedOperation, acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, settle } from './outbox';
+import { acceptedOperation, acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, pendingOf, settle } from './outbox';
 import { applyDelta, moduleTables, replayQueue, type SnapshotTables } from './replay';
 import { ClientStorage, type Refusal, type StoredConflict } from './storage';
 
@@ -133,6 +133,12 @@ export class TeamClient {
     return author ? this.storage.readQueue().filter((c) => ownedBy(c, author)) : [];
   }
 
+  /** The author's conflicts and queued changes, as the lists show them over the server's tables. */
+  private ownPending(): QueuedChange[] {
+    const author = this.author;
+    return author ? pendingOf(this.storage.readQueue(), this.storage.readConflicts(), author) : [];
+  }
+
   /** Start-up: a token kept by this tab reopens its session when the server still accepts it. */
   async start(): Promise<void> {
     const token = this.storage.readToken();
@@ -217,9 +223,9 @@ export class TeamClient {
 
   private showTables(): void {
     if (!this.serverTables) return;
-    const queue = this.ownQueue();
-    this.replayed = queue.length;
-    this.update({ tables: replayQueue(this.serverTables, queue) });
+    const pending = this.ownPending();
+    this.replayed = pending.length;
+    this.update({ tables: replayQueue(this.serverTables, pending) });
   }
 
   async refreshSnapshot(): Promise<void> {
@@ -235,7 +241,7 @@ export class TeamClient {
     this.update({ online: true });
     if (answer.inchange) {
       // The server's tables are as last applied; only the queue may have moved since.
-      if (this.ownQueue().length > 0 || this.replayed > 0) this.showTables();
+      if (this.ownPending().length > 0 || this.replayed > 0) this.showTables();
       return;
     }
     if (answer.structure) this.update({ structure: answer.structure });
@@ -364,12 +370,17 @@ export class TeamClient {
     return this.ownQueue().length > 0 ? this.flushOfflineQueue() : this.refreshSnapshot();
   }
 
-  /** The person's choice in a Wi-Fi conflict; with "mine" it is sent at once when the server answers. */
-  async resolveConflict(conflict: SyncConflict, choice: 'local' | 'distant'): Promise<void> {
+  /**
+   * The person's choice in a Wi-Fi conflict; with "mine" it is sent at once when the server
+   * answers. False when the record's conflict still waits: the version chosen against was
+   * written over since, and the conflict is back in the queue with the newer one.
+   */
+  async resolveConflict(conflict: SyncConflict, choice: 'local' | 'distant'): Promise<boolean> {
     const author = this.author;
-    if (!author || !chooseSide(this.storage, conflict.table, conflict.id, author, choice)) return;
+    if (!author || !chooseSide(this.storage, conflict.table, conflict.id, author, choice)) return true;
     this.storageChanged();
     await this.flushOfflineQueue();
+    return !this.storage.readConflicts().some((c) => c.auteur === author && c.table === conflict.table && c.id === conflict.id);
   }
 
   /** Sign-out: the token is forgotten first, so nothing can use it while the server is told. */

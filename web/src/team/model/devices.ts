@@ -212,7 +212,7 @@ export class PhonePage {
 
   /**
    * The tables this page shows, and the server's whole snapshot with the signed-in person's
-   * queued changes laid over it, as the page would show it after a full refresh.
+   * conflicts and queued changes laid over it, as the page would show it after a full refresh.
    */
   copies(): Promise<{ shown: Record<string, Shown[]> | null; whole: Record<string, Shown[]> | null }> {
     return this.run(async () => {
@@ -221,8 +221,9 @@ export class PhonePage {
       const answer = await this.m.api.fetchSnapshot(token, null);
       if (!answer.ok || !answer.tables) return { shown: tables, whole: null };
       const author = this.m.outbox.authorOf(compte);
-      const queue = new this.m.storage.ClientStorage().readQueue().filter((c) => this.m.outbox.ownedBy(c, author));
-      return { shown: tables, whole: this.m.replay.replayQueue(this.m.replay.moduleTables(answer.tables), queue) };
+      const stored = new this.m.storage.ClientStorage();
+      const pending = this.m.outbox.pendingOf(stored.readQueue(), stored.readConflicts(), author);
+      return { shown: tables, whole: this.m.replay.replayQueue(this.m.replay.moduleTables(answer.tables), pending) };
     });
   }
 
@@ -283,8 +284,7 @@ export class PhonePage {
     }
     const conflict = this.conflicts.list[0];
     if (!conflict) return undefined;
-    await this.run(() => this.client.resolveConflict(conflict, choice));
-    this.conflicts.remove(conflict);
+    if (await this.run(() => this.client.resolveConflict(conflict, choice))) this.conflicts.remove(conflict);
     return conflict;
   }
 }
