@@ -164,6 +164,11 @@ const scenarios: Array<[string, (w: World) => Promise<unknown>]> = [
     await w.phoneSave(0, 1, 'edit');
     await w.saveDuringSend(2, 4);
   }],
+  ["a colleague's edit built on their own earlier one replaces its conflict on the owner's computer", async (w) => {
+    await w.ownerSave(4, 'edit');
+    await w.saveDuringSend(0, 4);
+    await w.saveDuringSend(0, 10);
+  }],
   ['a postponed conflict survives', async (w) => {
     await w.phoneSave(0, 0, 'edit');
     await w.phoneSave(1, 0, 'edit');

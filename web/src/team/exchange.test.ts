@@ -7,6 +7,7 @@ import { publishSnapshot, teamExchange } from './exchange';
 import { readOwnerConflicts, resolveOwnerConflict } from './ownerConflicts';
 import { applyPulledChanges, HANDLED_KEY, OWNER_CONFLICTS_KEY, RETRY_KEY } from './pulledChanges';
 import type { SnapshotFallbacks } from './snapshot';
+import type { SyncConflict } from './conflicts';
 
 const SOINS = 'consultations_soins';
 
@@ -156,13 +157,35 @@ describe('changes made from an older version than the owner holds', () => {
       ['edited', 'paul', 'propriétaire', true],
     ]);
 
-    for (const conflict of kept) await resolveOwnerConflict(conflict, 'distant', 'marie');
+    const shownAgain: SyncConflict[] = [];
+    const decided = [];
+    for (const conflict of kept) decided.push(await resolveOwnerConflict(conflict, 'distant', 'marie', (c) => shownAgain.push(c)));
+    // Paul deleted the owner's version; by the time the owner takes his deletion the record
+    // holds Awa's version, which the owner must see before it goes.
+    expect(decided).toEqual([true, true, false]);
+    expect(shownAgain.map((c) => [c.id, c.local.patient_nom, c.distant.supprime])).toEqual([['edited', 'collègue', true]]);
+    expect(await readOwnerConflicts()).toEqual([{ ...kept[2], local: shownAgain[0]!.local }]);
+    expect(await resolveOwnerConflict(shownAgain[0]!, 'distant', 'marie')).toBe(true);
+
     const after = new Map((await core.readRecords(SOINS)).map((r) => [r.id, r]));
     expect(after.has('edited')).toBe(false);
     expect(after.get('deleted')?.patient_nom).toBe('collègue');
     expect((await core.readTombstones()).map((t) => t.id)).toEqual(['edited']);
     expect(await readOwnerConflicts()).toEqual([]);
     expect((await journal()).filter((l) => l.includes('CONFLIT'))).toEqual([`marie CONFLIT_RESOLU_DISTANT ${SOINS}:edited`]);
+  });
+
+  it("shows the owner a colleague's latest version once when the colleague edited again from their own", async () => {
+    const base = await published('r');
+    await core.writeRecord(SOINS, { id: 'r', patient_nom: 'propriétaire' }, 'marie');
+    const first = fromServer('op-1', 'r', base, { patient_nom: 'premier' });
+    const second = fromServer('op-2', 'r', { version_enregistrement: base.version_enregistrement + 1, op_uuid: 'op-1' }, { patient_nom: 'second' });
+    await applyPulledChanges([first]);
+    await applyPulledChanges([second, fromServer('op-other', 'r', base, { patient_nom: 'autre' })]);
+    expect((await readOwnerConflicts()).map((c) => [c.op_uuid, c.distant.patient_nom])).toEqual([
+      ['op-2', 'second'],
+      ['op-other', 'autre'],
+    ]);
   });
 });
 

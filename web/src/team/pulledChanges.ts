@@ -28,6 +28,8 @@ export interface OwnerConflict extends SyncConflict {
   /** The collaborator who made the change, and its operation id. */
   auteur: string;
   op_uuid: string;
+  /** The operation whose version the change was made from, when the server named it. */
+  base_op_uuid?: string;
 }
 
 /** A deleted side of a conflict: the record as gone, with who deleted it and when. */
@@ -122,6 +124,7 @@ async function applyOne(change: Change, handled: ReadonlySet<string>): Promise<V
       source: 'wifi',
       auteur: author,
       op_uuid: operation,
+      ...(text(change.base_op_uuid) ? { base_op_uuid: text(change.base_op_uuid) } : {}),
     };
     return { kind: 'conflict', conflict };
   }
@@ -141,6 +144,20 @@ async function readList(key: string): Promise<unknown[]> {
   return Array.isArray(row?.valeur) ? row.valeur : [];
 }
 
+/**
+ * The waiting conflicts with new ones behind them. A change made from the version another
+ * waiting conflict holds as the collaborator's continues that line: its conflict takes the
+ * other's place, so the owner compares their version with the collaborator's latest once.
+ */
+export function withConflicts(waiting: readonly OwnerConflict[], found: readonly OwnerConflict[]): OwnerConflict[] {
+  let list = [...waiting];
+  for (const conflict of found) {
+    list = list.filter((c) => !(c.table === conflict.table && c.id === conflict.id && c.op_uuid === conflict.base_op_uuid));
+    list.push(conflict);
+  }
+  return list;
+}
+
 /** The retry list, the handled ids and the conflicts, written together once the pull is dealt with. */
 async function storeOutcome(waiting: Change[], handledNow: string[], conflicts: OwnerConflict[]): Promise<void> {
   await inTransaction([META_STORE], async (tx) => {
@@ -153,7 +170,9 @@ async function storeOutcome(waiting: Change[], handledNow: string[], conflicts: 
     await Promise.all([
       store.put({ cle: RETRY_KEY, valeur: waiting }),
       store.put({ cle: HANDLED_KEY, valeur: handled }),
-      conflicts.length > 0 ? store.put({ cle: OWNER_CONFLICTS_KEY, valeur: [...listed(rows[1]), ...conflicts] }) : undefined,
+      conflicts.length > 0
+        ? store.put({ cle: OWNER_CONFLICTS_KEY, valeur: withConflicts(listed(rows[1]) as OwnerConflict[], conflicts) })
+        : undefined,
     ]);
   });
 }

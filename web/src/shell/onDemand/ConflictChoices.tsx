@@ -14,7 +14,7 @@ export function ConflictChoices({ queue, conflicts, device, identifiant, onStore
         const showAgain = (newer: SyncConflict) => queue.replaceFront(newer);
         if (conflict.source === 'wifi' && device.client) {
           if (!(await device.client.resolveConflict(conflict, choice))) return;
-        } else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, identifiant))) return;
+        } else if (conflict.source === 'wifi' && !(await resolveOwnerConflict(conflict, choice, identifiant, showAgain))) return;
         else if (conflict.source !== 'wifi' && !(await resolveQueuedPackageConflict(conflict, choice, identifiant, showAgain))) return;
         else onStored();
         queue.remove(conflict);

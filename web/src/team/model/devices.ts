@@ -28,7 +28,12 @@ type Modules = Awaited<ReturnType<typeof loadModules>>;
 /** The owner's side of conflicts, where the page has one: kept in its store, resolved there. */
 interface OwnerConflictStore {
   readOwnerConflicts(): Promise<SyncConflict[]>;
-  resolveOwnerConflict(conflict: SyncConflict, choice: 'local' | 'distant', user: string): Promise<boolean>;
+  resolveOwnerConflict(
+    conflict: SyncConflict,
+    choice: 'local' | 'distant',
+    user: string,
+    showAgain: (conflict: SyncConflict) => void,
+  ): Promise<boolean>;
 }
 const ownerConflictModules = import.meta.glob<OwnerConflictStore>('../ownerConflicts.ts');
 
@@ -158,7 +163,7 @@ export class OwnerPage {
     const conflict = this.conflicts.list[0];
     const held = this.held;
     if (!conflict || !held) return false;
-    if (!(await this.run(() => held.resolveOwnerConflict(conflict, choice, user)))) return false;
+    if (!(await this.run(() => held.resolveOwnerConflict(conflict, choice, user, (newer) => this.conflicts.replaceFront(newer))))) return false;
     this.conflicts.remove(conflict);
     return true;
   }
