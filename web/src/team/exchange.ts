@@ -118,16 +118,6 @@ export function publishSnapshot(fallbacks: SnapshotFallbacks, always = false): P
   return turn;
 }
 
-/** A user-timing measure of one piece of team work: the benchmarks read them. */
-/** Times an exchange or a refresh; the entry leaves the timeline at once, as every phase's does. */
-export function measure(name: string, start: number): void {
-  try {
-    phaseEnded(name, start);
-  } catch {
-    // Timing is informative only.
-  }
-}
-
 /**
  * One team exchange of the main device: read the collaborators' changes, apply them (or
  * keep them as retries or conflicts), tell the server it may forget them, take the
@@ -149,7 +139,7 @@ export async function teamExchange(fallbacks: SnapshotFallbacks): Promise<Exchan
     const accountsChanged = await storePulledAccounts(pull);
     const invitations = Array.isArray(pull.invitations_maj) ? await takePhoneStatuses(pull.invitations_maj, fallbacks) : null;
     await publishSnapshot(invitations ? { ...fallbacks, invitations } : fallbacks);
-    measure('kuvela-echange-equipe', started);
+    phaseEnded('kuvela-echange-equipe', started);
     return {
       applied,
       waiting: waiting.length,

@@ -1,5 +1,4 @@
-import { deriveSecretHash, randomHex } from '../../core';
-import { measure } from '../exchange';
+import { deriveSecretHash, phaseEnded, randomHex } from '../../core';
 import { fetchSalt, joinTeam, signInRequest } from './api';
 import { deviceLabel } from './detect';
 import { text, type JsonObject } from './http';
@@ -86,7 +85,7 @@ async function deriveAll(jobs: ReadonlyArray<[string, string]>, progress: Progre
       return hash;
     }),
   );
-  measure('kuvela-empreintes-connexion', started);
+  phaseEnded('kuvela-empreintes-connexion', started);
   return hashes;
 }
 

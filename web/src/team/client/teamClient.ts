@@ -1,6 +1,5 @@
-import { randomUuid } from '../../core';
+import { phaseEnded, randomUuid } from '../../core';
 import type { SyncConflict } from '../conflicts/queue';
-import { measure } from '../exchange';
 import { fetchSnapshot, postChange, signOutRequest, tagValue, type PostResult, type QueuedChange, type SnapshotAnswer } from './api';
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
@@ -248,7 +247,7 @@ export class TeamClient {
     if (answer.compte) this.update({ compte: answer.compte });
     if (answer.delta) this.takeChanges(answer, since);
     else this.takeSnapshot(answer.tables, answer.etag ?? null, answer.revision);
-    measure('kuvela-rafraichissement-equipe', started);
+    phaseEnded('kuvela-rafraichissement-equipe', started);
   }
 
   async sendRemoteChange(request: RemoteChangeRequest): Promise<RemoteChangeResult> {
