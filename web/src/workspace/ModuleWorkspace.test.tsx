@@ -6,7 +6,7 @@ import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
 import { defaultProfile, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
 import { ModuleWorkspace } from './ModuleWorkspace';
-import { forgetViewMemory, recallLoadedRecords } from './viewMemory';
+import { forgetViewMemory, recallLoadedList } from './viewMemory';
 
 // The whole-table read can be held back to see the list before it arrives.
 vi.mock('../core', async (importOriginal) => {
@@ -267,6 +267,8 @@ describe('list, selection and deletion', () => {
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
     expect(await screen.findByText('2 élément(s) supprimé(s) définitivement.')).toBeTruthy();
     expect((await readRecords(table)).map((r) => r.id)).toEqual(['C-3']);
+    // The list kept for the next visit follows the deletion.
+    await waitFor(() => expect(recallLoadedList(table, false)?.list.records.map((r) => r.id)).toEqual(['C-3']));
   });
 
   it('never offers a statement of a selection the search hides entirely', async () => {
@@ -313,7 +315,7 @@ describe('list, selection and deletion', () => {
     const first = show(shell, 'module4');
     await screen.findByText('1 élément');
     // The first screen shows before the whole table is read and kept.
-    await waitFor(() => expect(recallLoadedRecords('campagnes_prevention', false)).toHaveLength(1));
+    await waitFor(() => expect(recallLoadedList('campagnes_prevention', false)?.list.records).toHaveLength(1));
     first.unmount();
     await closeDatabase();
     const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   deleteRecords,
   moduleByIdOrFirst,
@@ -19,7 +19,8 @@ import { focusScreenHeading, lazyComponent } from '../ui';
 import { defaultStorage, useFormController } from './formController';
 import { baseVersionOf, duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds } from './listing';
+import { sortedRows } from './keptList';
+import { filterList, nextSort, toggleAll, toggleOne, withoutIds, type FilteredList } from './listing';
 import { ListView } from './ListView';
 import { ModuleContextBar, ModuleMessage } from './ModuleBars';
 import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
@@ -66,7 +67,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   // Bumped when the list stays but its content changed under the user (a deletion).
   const [listTurn, setListTurn] = useState(0);
-  const { records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
+  const { list: keptRecords, records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
     module,
     practice,
     snapshotTables,
@@ -174,10 +175,15 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
   const sorted = useMemo(
-    () => sortedRecords(module, records, query),
-    [module, records, query.triColonne, query.triSens],
+    () => sortedRows(module, keptRecords, query),
+    [module, keptRecords, query.triColonne, query.triSens],
   );
-  const displayed = useMemo(() => filteredRecords(sorted, query), [sorted, query.recherche, query.filtreStatut]);
+  // Each keystroke's list, kept for the next one to search within.
+  const lastFiltered = useRef<FilteredList>();
+  const displayed = useMemo(() => {
+    lastFiltered.current = filterList(sorted, query, lastFiltered.current);
+    return lastFiltered.current.rows;
+  }, [sorted, query.recherche, query.filtreStatut]);
 
   const extras = useWorkspaceExtras({
     module,

@@ -29,21 +29,36 @@ export function defaultViewState(module: ModuleSchema): ModuleViewState {
   };
 }
 
+export function inMode(record: RecordValues, practice: boolean): boolean {
+  return (record.est_formation === true) === practice;
+}
+
 /** Records of the current mode, latest change first (records without a date last). */
 export function recordsForMode(
   records: readonly RecordValues[],
   practice: boolean,
 ): RecordValues[] {
-  return records
-    .filter((record) => (record.est_formation === true) === practice)
-    .sort((a, b) => compareModifiedDesc(a.modifie_le, b.modifie_le));
+  return records.filter((record) => inMode(record, practice)).sort(compareLatestFirst);
+}
+
+/**
+ * Latest change first, records without a date last, then by id: one place for
+ * every record, so that a record changed later is put back where a whole new
+ * sort would put it.
+ */
+export function compareLatestFirst(a: RecordValues, b: RecordValues): number {
+  return compareModifiedDesc(a.modifie_le, b.modifie_le) || compareText(String(a.id), String(b.id));
+}
+
+function compareText(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 function compareModifiedDesc(a: unknown, b: unknown): number {
   const hasA = typeof a === 'string' && a !== '';
   const hasB = typeof b === 'string' && b !== '';
   if (!hasA || !hasB) return hasA === hasB ? 0 : hasA ? -1 : 1;
-  return a < b ? 1 : a > b ? -1 : 0;
+  return compareText(b, a);
 }
 
 /** Lower case without accents: "Référé" and "refere" compare equal. */
@@ -60,7 +75,9 @@ function valueText(value: unknown): string {
  * amount typed as the list shows it ("10 000", with any kind of space) finds "10000".
  */
 function searchForm(text: string): string {
-  return foldText(text).replace(/(\d)[ \u00a0\u202f]+(?=\d)/g, '$1');
+  // Plain ASCII has no accent to take off: most values skip the decomposition.
+  const folded = /^[\x00-\x7f]*$/.test(text) ? text.toLowerCase() : foldText(text);
+  return folded.replace(/(\d)[ \u00a0\u202f]+(?=\d)/g, '$1');
 }
 
 // Records are replaced, never changed in place, so the folded text of one stays valid.
@@ -112,7 +129,7 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   if (field?.type === 'date') {
     return {
       keyOf: (record: RecordValues): SortKey => dateSortKey(record[key]),
-      compare: (a: SortKey, b: SortKey) => (a < b ? -1 : a > b ? 1 : 0),
+      compare: (a: SortKey, b: SortKey) => compareText(a as string, b as string),
     };
   }
   return {
@@ -138,27 +155,59 @@ export interface ListQuery {
   triSens: SortDirection;
 }
 
+export type SortChoice = Pick<ListQuery, 'triColonne' | 'triSens'>;
+
 /** The loaded records in the order of the sort column, when one is set. */
-export function sortedRecords(
-  module: ModuleSchema,
-  records: readonly RecordValues[],
-  query: Pick<ListQuery, 'triColonne' | 'triSens'>,
-): RecordValues[] {
+export function sortedRecords(module: ModuleSchema, records: readonly RecordValues[], query: SortChoice): RecordValues[] {
   if (!query.triColonne) return [...records];
   return sortRecords(records, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
 }
 
-/** Status filter, then search; the order of the records given is kept. */
+/**
+ * The order `sortedRecords` gives records that came latest change first, as one
+ * comparison: the sort column, then the latest change first.
+ */
+export function listOrder(module: ModuleSchema, query: SortChoice): (a: RecordValues, b: RecordValues) => number {
+  if (!query.triColonne) return compareLatestFirst;
+  const { keyOf, compare } = sortRuleFor(fieldOf(module, query.triColonne), query.triColonne);
+  const sign = query.triSens === 'desc' ? -1 : 1;
+  return (a, b) => sign * compare(keyOf(a), keyOf(b)) || compareLatestFirst(a, b);
+}
+
+/** A filtered list and what it was filtered from, so that a longer search can start from it. */
+export interface FilteredList {
+  source: readonly RecordValues[];
+  filtreStatut: string;
+  needle: string;
+  rows: RecordValues[];
+}
+
+/**
+ * Status filter, then search; the order of the records given is kept. A search
+ * that contains the previous one over the same records and status keeps a subset
+ * of the previous rows: only those are searched again.
+ */
+export function filterList(
+  source: readonly RecordValues[],
+  query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
+  previous?: FilteredList,
+): FilteredList {
+  const { filtreStatut } = query;
+  const needle = searchForm(query.recherche.trim());
+  const narrows = previous && previous.source === source && previous.filtreStatut === filtreStatut && needle.includes(previous.needle);
+  const rows = (narrows ? previous.rows : source).filter(
+    (record) =>
+      (filtreStatut === ALL_STATUSES || record.statut === filtreStatut) &&
+      (!needle || searchableText(record).includes(needle)),
+  );
+  return { source, filtreStatut, needle, rows };
+}
+
 export function filteredRecords(
   records: readonly RecordValues[],
   query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
 ): RecordValues[] {
-  const needle = searchForm(query.recherche.trim());
-  return records.filter(
-    (record) =>
-      (query.filtreStatut === ALL_STATUSES || record.statut === query.filtreStatut) &&
-      (!needle || searchableText(record).includes(needle)),
-  );
+  return filterList(records, query).rows;
 }
 
 /**
