@@ -1,5 +1,6 @@
 import type { ModuleSchema, RecordValues } from '../core';
-import { compareLatestFirst, inMode, listOrder, sortedRecords, type SortChoice } from './listing';
+import { compareLatestFirst, inMode, listOrder, sortedRecords, sortEntries, type SortChoice } from './listing';
+import { nextTask, sortInSlices } from './slicedSort';
 
 /**
  * A module's records as last read, latest change first, with the sorts already
@@ -36,6 +37,15 @@ export function sortedRows(module: ModuleSchema, list: KeptList, by: SortChoice)
   const rows = sortedRecords(module, list.records, by);
   list.sorts.set(name, { by: { triColonne: by.triColonne, triSens: by.triSens }, rows });
   return rows;
+}
+
+/** Makes the sort `by` of the list ahead, a slice at a time, so that showing it sorted holds the page no more. */
+export async function sortAhead(module: ModuleSchema, list: KeptList, by: SortChoice, pause = nextTask): Promise<void> {
+  const name = sortName(by);
+  if (!by.triColonne || list.sorts.has(name)) return;
+  const { entries, order } = sortEntries(module, list.records, by);
+  const rows = (await sortInSlices(entries, order, pause)).map((entry) => entry.record);
+  if (!list.sorts.has(name)) list.sorts.set(name, { by: { triColonne: by.triColonne, triSens: by.triSens }, rows });
 }
 
 /** The first place in `rows`, ordered by `order`, whose record does not come before `record`. */

@@ -138,14 +138,23 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   };
 }
 
-function sortRecords(records: readonly RecordValues[], field: FieldSpec | undefined, key: string, sens: SortDirection) {
-  const { keyOf, compare } = sortRuleFor(field, key);
-  const sign = sens === 'desc' ? -1 : 1;
-  // Keys are computed once per record rather than once per comparison.
-  return records
-    .map((record) => ({ record, key: keyOf(record) }))
-    .sort((a, b) => sign * compare(a.key, b.key))
-    .map((entry) => entry.record);
+interface SortEntry {
+  record: RecordValues;
+  key: SortKey;
+}
+
+/**
+ * Each record with its key in the sort column, computed once rather than at
+ * every comparison, and the order of two entries by that column alone: a stable
+ * sort keeps the order the records came in between equal keys.
+ */
+export function sortEntries(module: ModuleSchema, records: readonly RecordValues[], by: SortChoice) {
+  const { keyOf, compare } = sortRuleFor(fieldOf(module, by.triColonne), by.triColonne);
+  const sign = by.triSens === 'desc' ? -1 : 1;
+  return {
+    entries: records.map((record): SortEntry => ({ record, key: keyOf(record) })),
+    order: (a: SortEntry, b: SortEntry) => sign * compare(a.key, b.key),
+  };
 }
 
 export interface ListQuery {
@@ -160,7 +169,8 @@ export type SortChoice = Pick<ListQuery, 'triColonne' | 'triSens'>;
 /** The loaded records in the order of the sort column, when one is set. */
 export function sortedRecords(module: ModuleSchema, records: readonly RecordValues[], query: SortChoice): RecordValues[] {
   if (!query.triColonne) return [...records];
-  return sortRecords(records, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
+  const { entries, order } = sortEntries(module, records, query);
+  return entries.sort(order).map((entry) => entry.record);
 }
 
 /**

@@ -8,9 +8,10 @@ import {
   type ModuleSchema,
   type RecordValues,
 } from '../core';
-import { keptList, MOST_PLACED, withChanges, type KeptList } from './keptList';
-import { prepareSearch, recordsForMode } from './listing';
-import { recallLoadedList, rememberLoadedList, type LoadedList } from './viewMemory';
+import { keptList, MOST_PLACED, sortAhead, withChanges, type KeptList } from './keptList';
+import { compareLatestFirst, inMode, prepareSearch, recordsForMode } from './listing';
+import { sortInSlices } from './slicedSort';
+import { recallLoadedList, recallViewState, rememberLoadedList, type LoadedList } from './viewMemory';
 
 /** Rows read ahead of the whole table on a first open: more than a tall screen shows. */
 export const FIRST_SCREEN_ROWS = 40;
@@ -92,9 +93,12 @@ export function useModuleRecords(source: Source) {
     if (firstScreen) await showFirstScreen(current);
     if (!current()) return null;
     const generation = writeGeneration();
-    const records = recordsForMode(await readRecords(module.table), practice);
-    if (current()) prepareSearch(records);
-    return { list: keptList(records), generation };
+    const read = (await readRecords(module.table)).filter((record) => inMode(record, practice));
+    // Sorted in slices, and in the list's remembered sort as well, so that the page keeps answering.
+    const list = keptList(await sortInSlices(read, compareLatestFirst));
+    await sortAhead(module, list, recallViewState(module));
+    if (current()) prepareSearch(list.records);
+    return { list, generation };
   };
 
   /**
