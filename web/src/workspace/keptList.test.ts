@@ -112,8 +112,11 @@ describe('search keystrokes', () => {
       fc.property(fc.array(queryArb, { minLength: 1, maxLength: 8 }), (queries) => {
         let previous: FilteredList | undefined;
         for (const query of queries) {
+          const before = previous;
           previous = filterList(records, query, previous);
           expect(ids(previous.rows)).toEqual(ids(filteredRecords(records, query)));
+          const narrowed = before?.filtreStatut === query.filtreStatut && previous.needle.includes(before.needle);
+          if (narrowed && before.rows.length === previous.rows.length) expect(previous.rows).toBe(before.rows);
         }
       }),
     );

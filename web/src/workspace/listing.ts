@@ -195,7 +195,8 @@ export interface FilteredList {
 /**
  * Status filter, then search; the order of the records given is kept. A search
  * that contains the previous one over the same records and status keeps a subset
- * of the previous rows: only those are searched again.
+ * of the previous rows: only those are searched again, and when it keeps them all
+ * the previous list itself is given back.
  */
 export function filterList(
   source: readonly RecordValues[],
@@ -210,7 +211,8 @@ export function filterList(
       (filtreStatut === ALL_STATUSES || record.statut === filtreStatut) &&
       (!needle || searchableText(record).includes(needle)),
   );
-  return { source, filtreStatut, needle, rows };
+  // A narrowing that kept every row gives the same list: what shows it need not change.
+  return { source, filtreStatut, needle, rows: narrows && rows.length === previous.rows.length ? previous.rows : rows };
 }
 
 export function filteredRecords(
