@@ -184,6 +184,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
     lastFiltered.current = filterList(sorted, query, lastFiltered.current);
     return lastFiltered.current.rows;
   }, [sorted, query.recherche, query.filtreStatut]);
+  const displayedSet = useMemo(() => ({}), [keptRecords, displayed.length, query.recherche, query.filtreStatut]);
 
   const extras = useWorkspaceExtras({
     module,
@@ -288,6 +289,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           readFailed={readFailed}
           loadedCount={records.length}
           displayed={displayed}
+          displayedSet={displayedSet}
           query={query}
           selection={selection}
           currency={currency}
