@@ -1,10 +1,10 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { closeDatabase, deleteRecords, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
 import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
-import { defaultProfile, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
+import { defaultProfile, REMOTE_CHANGES_EVENT, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
 import { ModuleWorkspace } from './ModuleWorkspace';
 import { forgetViewMemory, recallLoadedList } from './viewMemory';
 
@@ -307,6 +307,19 @@ describe('list, selection and deletion', () => {
     expect(screen.queryByText('Chargement des données locales...')).toBeNull();
     expect(screen.getByText('3 éléments')).toBeTruthy();
     expect(await screen.findByText('4 éléments')).toBeTruthy();
+  });
+
+  it('follows changes stored in the background by reading only those records', async () => {
+    show(shellFor());
+    await waitFor(() => expect(recallLoadedList(table, false)?.list.records).toHaveLength(3));
+    const wholeReads = vi.mocked(core.readRecords).mock.calls.length;
+    await writeRecord(table, { id: 'D-4', code_soin: 'D-4', statut: 'Traité' }, 'collab');
+    await deleteRecords(table, ['A-1'], 'collab');
+    act(() => void window.dispatchEvent(new Event(REMOTE_CHANGES_EVENT)));
+    expect(await screen.findByLabelText('Sélectionner D-4')).toBeTruthy();
+    expect(screen.queryByLabelText('Sélectionner A-1')).toBeNull();
+    expect(screen.getByText('3 éléments')).toBeTruthy();
+    expect(vi.mocked(core.readRecords).mock.calls.length).toBe(wholeReads);
   });
 
   it('never takes a failed read for an empty module: the last good list stays, or a retry is offered', async () => {

@@ -37,7 +37,8 @@ async function caughtUp(module: ModuleSchema, practice: boolean, kept: LoadedLis
   const generation = writeGeneration();
   const written = rowsWrittenSince(module.table, kept.generation);
   if (!written || written.size > MOST_PLACED) return null;
-  if (written.size === 0) return kept;
+  // Nothing written here: the list is as true now, and says so, however long other tables are written.
+  if (written.size === 0) return { list: kept.list, generation };
   const ids = [...written];
   const records = await readRecordsById(module.table, ids);
   const list = withChanges(module, kept.list, ids.map((id, i) => ({ id, record: records[i] })), practice);
