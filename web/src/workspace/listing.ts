@@ -93,6 +93,19 @@ function searchableText(record: RecordValues): string {
   return text;
 }
 
+// The search texts of a list of records, in the list's order: a keystroke over a hundred
+// thousand records reads an array rather than looking each record up.
+const listTexts = new WeakMap<readonly RecordValues[], string[]>();
+
+function searchableTexts(records: readonly RecordValues[]): string[] {
+  let texts = listTexts.get(records);
+  if (!texts) {
+    texts = records.map(searchableText);
+    listTexts.set(records, texts);
+  }
+  return texts;
+}
+
 /** Folds the search texts ahead, a slice per task, so the first keystroke finds them ready. */
 export function prepareSearch(records: readonly RecordValues[], sliceSize = 500): void {
   let next = 0;
@@ -206,13 +219,20 @@ export function filterList(
   const { filtreStatut } = query;
   const needle = searchForm(query.recherche.trim());
   const narrows = previous && previous.source === source && previous.filtreStatut === filtreStatut && needle.includes(previous.needle);
-  const rows = (narrows ? previous.rows : source).filter(
-    (record) =>
-      (filtreStatut === ALL_STATUSES || record.statut === filtreStatut) &&
-      (!needle || searchableText(record).includes(needle)),
-  );
+  const from = narrows ? previous.rows : source;
+  const texts = needle ? searchableTexts(from) : undefined;
+  const rows: RecordValues[] = [];
+  const keptTexts: string[] = [];
+  from.forEach((record, i) => {
+    if (filtreStatut !== ALL_STATUSES && record.statut !== filtreStatut) return;
+    if (texts && !texts[i]!.includes(needle)) return;
+    rows.push(record);
+    if (texts) keptTexts.push(texts[i]!);
+  });
   // A narrowing that kept every row gives the same list: what shows it need not change.
-  return { source, filtreStatut, needle, rows: narrows && rows.length === previous.rows.length ? previous.rows : rows };
+  if (narrows && rows.length === previous.rows.length) return { source, filtreStatut, needle, rows: previous.rows };
+  if (texts) listTexts.set(rows, keptTexts);
+  return { source, filtreStatut, needle, rows };
 }
 
 export function filteredRecords(
