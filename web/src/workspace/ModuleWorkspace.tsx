@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import {
   deleteRecords,
   moduleByIdOrFirst,
@@ -19,13 +19,13 @@ import { focusScreenHeading, lazyComponent } from '../ui';
 import { defaultStorage, useFormController } from './formController';
 import { baseVersionOf, duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { sortedRows } from './keptList';
-import { filterList, nextSort, toggleAll, toggleOne, withoutIds, type FilteredList } from './listing';
+import { nextSort, toggleAll, toggleOne, withoutIds } from './listing';
 import { ListView } from './ListView';
 import { ModuleContextBar, ModuleMessage } from './ModuleBars';
 import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
+import { useDisplayedRows } from './useDisplayedRows';
 import { useHeldEdit } from './useHeldEdit';
 import { useListMemory } from './useListMemory';
 import { useModuleRecords } from './useModuleRecords';
@@ -174,17 +174,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   useEffect(() => shell.reportModuleView(view, title), [view, title]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
-  const sorted = useMemo(
-    () => sortedRows(module, keptRecords, query),
-    [module, keptRecords, query.triColonne, query.triSens],
-  );
-  // Each keystroke's list, kept for the next one to search within.
-  const lastFiltered = useRef<FilteredList>();
-  const displayed = useMemo(() => {
-    lastFiltered.current = filterList(sorted, query, lastFiltered.current);
-    return lastFiltered.current.rows;
-  }, [sorted, query.recherche, query.filtreStatut]);
-  const displayedSet = useMemo(() => ({}), [keptRecords, displayed.length, query.recherche, query.filtreStatut]);
+  const { displayed, displayedSet } = useDisplayedRows(module, keptRecords, query);
 
   const extras = useWorkspaceExtras({
     module,
