@@ -60,6 +60,7 @@ export {
   generateSamples,
   mergeTombstones,
   readNewestRecords,
+  readRecordsById,
   readRecords,
   recordExists,
   recordsWithValue,

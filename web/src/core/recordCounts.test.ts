@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MODULE_TABLES } from './catalogue';
-import { getDatabase, META_STORE } from './db';
+import { getDatabase, META_STORE, rowsWrittenSince, writeGeneration } from './db';
 import { countModuleRecords, countPracticeRecords, practiceKey, RECORD_COUNTS_KEY, type TableCounts } from './recordCounts';
 import { applyTombstones, clearSamples, deleteRecords, generateSamples, restoreStoreData, writeRecord } from './store';
 import { importSyncPackage } from './syncPackage';
@@ -38,6 +38,14 @@ async function keptCounts(): Promise<unknown> {
 }
 
 describe('record counts kept in the meta store', () => {
+  it('recounts without saying that any record changed', async () => {
+    await writeRecord(visits, { id: 'v1' }, 'admin');
+    await (await getDatabase()).delete(META_STORE, RECORD_COUNTS_KEY);
+    const before = writeGeneration();
+    expect(await countModuleRecords()).toMatchObject({ [visits]: 1 });
+    expect(MODULE_TABLES.map((table) => rowsWrittenSince(table, before)?.size)).toEqual(MODULE_TABLES.map(() => 0));
+  });
+
   it('rebuilds missing counts from the tables, then follows every kind of write', async () => {
     const db = await getDatabase();
     await db.put(visits, { id: 'before', est_formation: false });

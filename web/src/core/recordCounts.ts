@@ -1,5 +1,5 @@
 import { MODULE_TABLES } from './catalogue';
-import { getDatabase, inTransaction, META_STORE, type ReadWriteTransaction } from './db';
+import { getDatabase, inTransaction, META_STORE, noteRowsWritten, type ReadWriteTransaction } from './db';
 import { phase } from './phases';
 
 /**
@@ -125,7 +125,11 @@ async function keptCounts(): Promise<TableCounts> {
   // One transaction over every table: no write can come between the count and its keeping.
   return phase('recount records', () => inTransaction([...MODULE_TABLES, META_STORE], async (tx) => {
     const counts: TableCounts = {};
-    for (const table of MODULE_TABLES) addCounts(counts, await figuresIn(table, tx.objectStore(table)));
+    for (const table of MODULE_TABLES) {
+      // Only read: the lists and snapshots kept from these tables stay true.
+      noteRowsWritten(tx, table, []);
+      addCounts(counts, await figuresIn(table, tx.objectStore(table)));
+    }
     await tx.objectStore(META_STORE).put({ cle: RECORD_COUNTS_KEY, valeur: counts });
     return counts;
   }));

@@ -390,6 +390,13 @@ export async function readNewestRecords(
   return newest.reverse().filter(keep).slice(0, limit);
 }
 
+/** The records of one module table with these ids, in their order: undefined where none is stored. */
+export async function readRecordsById(table: string, ids: readonly string[]): Promise<Array<Record | undefined>> {
+  assertModuleTable(table);
+  const store = (await getDatabase()).transaction(table).store;
+  return (await Promise.all(ids.map((id) => store.get(id)))) as Array<Record | undefined>;
+}
+
 /** Whether one module table holds a record with this id. */
 export async function recordExists(table: string, id: string): Promise<boolean> {
   assertModuleTable(table);

@@ -18,6 +18,8 @@ interface ListViewProps {
   readFailed: boolean;
   loadedCount: number;
   displayed: RecordValues[];
+  /** Changes whenever the displayed records may be others, but not when they are only sorted again. */
+  displayedSet: object;
   query: ListQuery;
   selection: string[];
   currency: string;
@@ -45,11 +47,19 @@ interface ListViewProps {
   wideAlign?: WideTableAlign;
 }
 
-function Indicators({ module, displayed, currency }: { module: ModuleSchema; displayed: RecordValues[]; currency: string }) {
+interface IndicatorsProps {
+  module: ModuleSchema;
+  displayed: RecordValues[];
+  displayedSet: object;
+  currency: string;
+}
+
+function Indicators({ module, displayed, displayedSet, currency }: IndicatorsProps) {
+  // The same records in another order give the same figures.
   const values = useMemo(() => {
     const basis = indicatorRecords(displayed);
     return module.indicateurs.map((spec) => spec.formule(basis));
-  }, [module, displayed]);
+  }, [module, displayedSet]);
   return (
     <div class="kuvela-ws-kpis">
       {module.indicateurs.map((spec, i) => {
@@ -138,7 +148,7 @@ export function ListView(props: ListViewProps) {
 
   return (
     <>
-      <Indicators module={module} displayed={displayed} currency={currency} />
+      <Indicators module={module} displayed={displayed} displayedSet={props.displayedSet} currency={currency} />
       <div class="kuvela-ws-list-head">
         <h2>{module.nom}</h2>
         <span class="kuvela-ws-muted">{listHeaderSuffix(displayed, props.canWrite)}</span>

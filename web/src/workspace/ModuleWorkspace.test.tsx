@@ -1,12 +1,12 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabase, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
+import { closeDatabase, deleteRecords, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
 import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
-import { defaultProfile, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
+import { defaultProfile, REMOTE_CHANGES_EVENT, ShellContext, type RemoteChangeRequest, type ShellApi } from '../app';
 import { ModuleWorkspace } from './ModuleWorkspace';
-import { forgetViewMemory, recallLoadedRecords } from './viewMemory';
+import { forgetViewMemory, recallLoadedList } from './viewMemory';
 
 // The whole-table read can be held back to see the list before it arrives.
 vi.mock('../core', async (importOriginal) => {
@@ -267,6 +267,8 @@ describe('list, selection and deletion', () => {
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
     expect(await screen.findByText('2 élément(s) supprimé(s) définitivement.')).toBeTruthy();
     expect((await readRecords(table)).map((r) => r.id)).toEqual(['C-3']);
+    // The list kept for the next visit follows the deletion.
+    await waitFor(() => expect(recallLoadedList(table, false)?.list.records.map((r) => r.id)).toEqual(['C-3']));
   });
 
   it('never offers a statement of a selection the search hides entirely', async () => {
@@ -307,13 +309,26 @@ describe('list, selection and deletion', () => {
     expect(await screen.findByText('4 éléments')).toBeTruthy();
   });
 
+  it('follows changes stored in the background by reading only those records', async () => {
+    show(shellFor());
+    await waitFor(() => expect(recallLoadedList(table, false)?.list.records).toHaveLength(3));
+    const wholeReads = vi.mocked(core.readRecords).mock.calls.length;
+    await writeRecord(table, { id: 'D-4', code_soin: 'D-4', statut: 'Traité' }, 'collab');
+    await deleteRecords(table, ['A-1'], 'collab');
+    act(() => void window.dispatchEvent(new Event(REMOTE_CHANGES_EVENT)));
+    expect(await screen.findByLabelText('Sélectionner D-4')).toBeTruthy();
+    expect(screen.queryByLabelText('Sélectionner A-1')).toBeNull();
+    expect(screen.getByText('3 éléments')).toBeTruthy();
+    expect(vi.mocked(core.readRecords).mock.calls.length).toBe(wholeReads);
+  });
+
   it('never takes a failed read for an empty module: the last good list stays, or a retry is offered', async () => {
     const shell = shellFor();
     await writeRecord('campagnes_prevention', { id: 'P-1', code_action: 'P-1', statut: 'Réalisée' }, 'admin');
     const first = show(shell, 'module4');
     await screen.findByText('1 élément');
     // The first screen shows before the whole table is read and kept.
-    await waitFor(() => expect(recallLoadedRecords('campagnes_prevention', false)).toHaveLength(1));
+    await waitFor(() => expect(recallLoadedList('campagnes_prevention', false)?.list.records).toHaveLength(1));
     first.unmount();
     await closeDatabase();
     const failing = vi.spyOn(indexedDB, 'open').mockImplementation(() => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import {
   deleteRecords,
   moduleByIdOrFirst,
@@ -19,12 +19,13 @@ import { focusScreenHeading, lazyComponent } from '../ui';
 import { defaultStorage, useFormController } from './formController';
 import { baseVersionOf, duplicateReference, referenceValue, type FormValues } from './formLogic';
 import { PHONE_MAX_WIDTH, usePageEvent, useWindowWidth } from './hooks';
-import { filteredRecords, nextSort, sortedRecords, toggleAll, toggleOne, withoutIds } from './listing';
+import { nextSort, toggleAll, toggleOne, withoutIds } from './listing';
 import { ListView } from './ListView';
 import { ModuleContextBar, ModuleMessage } from './ModuleBars';
 import { contextTitle, sheetReference, viewTitle } from './moduleTitles';
 import { RecordForm } from './RecordForm';
 import { RecordSheet } from './RecordSheet';
+import { useDisplayedRows } from './useDisplayedRows';
 import { useHeldEdit } from './useHeldEdit';
 import { useListMemory } from './useListMemory';
 import { useModuleRecords } from './useModuleRecords';
@@ -66,7 +67,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   // Bumped when the list stays but its content changed under the user (a deletion).
   const [listTurn, setListTurn] = useState(0);
-  const { records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
+  const { list: keptRecords, records, loading, readFailed, wholeTableRead, reload } = useModuleRecords({
     module,
     practice,
     snapshotTables,
@@ -173,11 +174,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
   useEffect(() => shell.reportModuleView(view, title), [view, title]);
   useEffect(() => shell.reportUnsaved(view === 'formulaire' && form.form?.dirty === true), [view, form.form?.dirty]);
 
-  const sorted = useMemo(
-    () => sortedRecords(module, records, query),
-    [module, records, query.triColonne, query.triSens],
-  );
-  const displayed = useMemo(() => filteredRecords(sorted, query), [sorted, query.recherche, query.filtreStatut]);
+  const { displayed, displayedSet } = useDisplayedRows(module, keptRecords, query);
 
   const extras = useWorkspaceExtras({
     module,
@@ -282,6 +279,7 @@ export function ModuleWorkspace({ moduleId, snapshotTables, sendRemoteChange }: 
           readFailed={readFailed}
           loadedCount={records.length}
           displayed={displayed}
+          displayedSet={displayedSet}
           query={query}
           selection={selection}
           currency={currency}

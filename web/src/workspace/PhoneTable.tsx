@@ -1,3 +1,4 @@
+import { useMemo } from 'preact/hooks';
 import {
   columnTotal,
   countedRecords,
@@ -39,8 +40,10 @@ export function PhoneTable(props: PhoneTableProps) {
   const { module, columns, rows, selection, currency } = props;
   const { visible, hasMore, sentinel } = useProgressiveRows(rows, props.minimumRows);
   const selected = new Set(selection);
-  // Samples are listed but not counted; only amounts that add up are totalled.
-  const counted = countedRecords(rows);
+  // Samples are listed but not counted; only amounts that add up are totalled. A
+  // long list is summed once per list, not at every render of its rows.
+  const counted = useMemo(() => countedRecords(rows), [rows]);
+  const totals = useMemo(() => columns.map((field) => formatColumnTotal(columnTotal(field, counted), currency)), [columns, counted, currency]);
   const totalled = columns.some(isTotalled);
   const marker = (cle: string) => (props.triColonne === cle ? (props.triSens === 'asc' ? ' ▲' : ' ▼') : '');
 
@@ -105,7 +108,7 @@ export function PhoneTable(props: PhoneTableProps) {
             <td />
             {columns.map((field, i) => (
               <td key={field.cle} style={{ textAlign: compactAlign(field) }}>
-                {i === 0 ? `Total (${counted.length})` : formatColumnTotal(columnTotal(field, counted), currency)}
+                {i === 0 ? `Total (${counted.length})` : totals[i]}
               </td>
             ))}
             <td />

@@ -29,21 +29,36 @@ export function defaultViewState(module: ModuleSchema): ModuleViewState {
   };
 }
 
+export function inMode(record: RecordValues, practice: boolean): boolean {
+  return (record.est_formation === true) === practice;
+}
+
 /** Records of the current mode, latest change first (records without a date last). */
 export function recordsForMode(
   records: readonly RecordValues[],
   practice: boolean,
 ): RecordValues[] {
-  return records
-    .filter((record) => (record.est_formation === true) === practice)
-    .sort((a, b) => compareModifiedDesc(a.modifie_le, b.modifie_le));
+  return records.filter((record) => inMode(record, practice)).sort(compareLatestFirst);
+}
+
+/**
+ * Latest change first, records without a date last, then by id: one place for
+ * every record, so that a record changed later is put back where a whole new
+ * sort would put it.
+ */
+export function compareLatestFirst(a: RecordValues, b: RecordValues): number {
+  return compareModifiedDesc(a.modifie_le, b.modifie_le) || compareText(String(a.id), String(b.id));
+}
+
+function compareText(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 function compareModifiedDesc(a: unknown, b: unknown): number {
   const hasA = typeof a === 'string' && a !== '';
   const hasB = typeof b === 'string' && b !== '';
   if (!hasA || !hasB) return hasA === hasB ? 0 : hasA ? -1 : 1;
-  return a < b ? 1 : a > b ? -1 : 0;
+  return compareText(b, a);
 }
 
 /** Lower case without accents: "Référé" and "refere" compare equal. */
@@ -60,7 +75,9 @@ function valueText(value: unknown): string {
  * amount typed as the list shows it ("10 000", with any kind of space) finds "10000".
  */
 function searchForm(text: string): string {
-  return foldText(text).replace(/(\d)[ \u00a0\u202f]+(?=\d)/g, '$1');
+  // Plain ASCII has no accent to take off: most values skip the decomposition.
+  const folded = /^[\x00-\x7f]*$/.test(text) ? text.toLowerCase() : foldText(text);
+  return folded.replace(/(\d)[ \u00a0\u202f]+(?=\d)/g, '$1');
 }
 
 // Records are replaced, never changed in place, so the folded text of one stays valid.
@@ -74,6 +91,19 @@ function searchableText(record: RecordValues): string {
     foldedTexts.set(record, text);
   }
   return text;
+}
+
+// The search texts of a list of records, in the list's order: a keystroke over a hundred
+// thousand records reads an array rather than looking each record up.
+const listTexts = new WeakMap<readonly RecordValues[], string[]>();
+
+function searchableTexts(records: readonly RecordValues[]): string[] {
+  let texts = listTexts.get(records);
+  if (!texts) {
+    texts = records.map(searchableText);
+    listTexts.set(records, texts);
+  }
+  return texts;
 }
 
 /** Folds the search texts ahead, a slice per task, so the first keystroke finds them ready. */
@@ -112,7 +142,7 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   if (field?.type === 'date') {
     return {
       keyOf: (record: RecordValues): SortKey => dateSortKey(record[key]),
-      compare: (a: SortKey, b: SortKey) => (a < b ? -1 : a > b ? 1 : 0),
+      compare: (a: SortKey, b: SortKey) => compareText(a as string, b as string),
     };
   }
   return {
@@ -121,14 +151,23 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   };
 }
 
-function sortRecords(records: readonly RecordValues[], field: FieldSpec | undefined, key: string, sens: SortDirection) {
-  const { keyOf, compare } = sortRuleFor(field, key);
-  const sign = sens === 'desc' ? -1 : 1;
-  // Keys are computed once per record rather than once per comparison.
-  return records
-    .map((record) => ({ record, key: keyOf(record) }))
-    .sort((a, b) => sign * compare(a.key, b.key))
-    .map((entry) => entry.record);
+interface SortEntry {
+  record: RecordValues;
+  key: SortKey;
+}
+
+/**
+ * Each record with its key in the sort column, computed once rather than at
+ * every comparison, and the order of two entries by that column alone: a stable
+ * sort keeps the order the records came in between equal keys.
+ */
+export function sortEntries(module: ModuleSchema, records: readonly RecordValues[], by: SortChoice) {
+  const { keyOf, compare } = sortRuleFor(fieldOf(module, by.triColonne), by.triColonne);
+  const sign = by.triSens === 'desc' ? -1 : 1;
+  return {
+    entries: records.map((record): SortEntry => ({ record, key: keyOf(record) })),
+    order: (a: SortEntry, b: SortEntry) => sign * compare(a.key, b.key),
+  };
 }
 
 export interface ListQuery {
@@ -138,27 +177,69 @@ export interface ListQuery {
   triSens: SortDirection;
 }
 
+export type SortChoice = Pick<ListQuery, 'triColonne' | 'triSens'>;
+
 /** The loaded records in the order of the sort column, when one is set. */
-export function sortedRecords(
-  module: ModuleSchema,
-  records: readonly RecordValues[],
-  query: Pick<ListQuery, 'triColonne' | 'triSens'>,
-): RecordValues[] {
+export function sortedRecords(module: ModuleSchema, records: readonly RecordValues[], query: SortChoice): RecordValues[] {
   if (!query.triColonne) return [...records];
-  return sortRecords(records, fieldOf(module, query.triColonne), query.triColonne, query.triSens);
+  const { entries, order } = sortEntries(module, records, query);
+  return entries.sort(order).map((entry) => entry.record);
 }
 
-/** Status filter, then search; the order of the records given is kept. */
+/**
+ * The order `sortedRecords` gives records that came latest change first, as one
+ * comparison: the sort column, then the latest change first.
+ */
+export function listOrder(module: ModuleSchema, query: SortChoice): (a: RecordValues, b: RecordValues) => number {
+  if (!query.triColonne) return compareLatestFirst;
+  const { keyOf, compare } = sortRuleFor(fieldOf(module, query.triColonne), query.triColonne);
+  const sign = query.triSens === 'desc' ? -1 : 1;
+  return (a, b) => sign * compare(keyOf(a), keyOf(b)) || compareLatestFirst(a, b);
+}
+
+/** A filtered list and what it was filtered from, so that a longer search can start from it. */
+export interface FilteredList {
+  source: readonly RecordValues[];
+  filtreStatut: string;
+  needle: string;
+  rows: RecordValues[];
+}
+
+/**
+ * Status filter, then search; the order of the records given is kept. A search
+ * that contains the previous one over the same records and status keeps a subset
+ * of the previous rows: only those are searched again, and when it keeps them all
+ * the previous list itself is given back.
+ */
+export function filterList(
+  source: readonly RecordValues[],
+  query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
+  previous?: FilteredList,
+): FilteredList {
+  const { filtreStatut } = query;
+  const needle = searchForm(query.recherche.trim());
+  const narrows = previous && previous.source === source && previous.filtreStatut === filtreStatut && needle.includes(previous.needle);
+  const from = narrows ? previous.rows : source;
+  const texts = needle ? searchableTexts(from) : undefined;
+  const rows: RecordValues[] = [];
+  const keptTexts: string[] = [];
+  from.forEach((record, i) => {
+    if (filtreStatut !== ALL_STATUSES && record.statut !== filtreStatut) return;
+    if (texts && !texts[i]!.includes(needle)) return;
+    rows.push(record);
+    if (texts) keptTexts.push(texts[i]!);
+  });
+  // A narrowing that kept every row gives the same list: what shows it need not change.
+  if (narrows && rows.length === previous.rows.length) return { source, filtreStatut, needle, rows: previous.rows };
+  if (texts) listTexts.set(rows, keptTexts);
+  return { source, filtreStatut, needle, rows };
+}
+
 export function filteredRecords(
   records: readonly RecordValues[],
   query: Pick<ListQuery, 'recherche' | 'filtreStatut'>,
 ): RecordValues[] {
-  const needle = searchForm(query.recherche.trim());
-  return records.filter(
-    (record) =>
-      (query.filtreStatut === ALL_STATUSES || record.statut === query.filtreStatut) &&
-      (!needle || searchableText(record).includes(needle)),
-  );
+  return filterList(records, query).rows;
 }
 
 /**

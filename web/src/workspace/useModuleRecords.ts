@@ -1,12 +1,24 @@
 import { useRef, useState } from 'preact/hooks';
-import { readNewestRecords, readRecords, type ModuleSchema, type RecordValues } from '../core';
-import { prepareSearch, recordsForMode } from './listing';
-import { recallLoadedRecords, rememberLoadedRecords } from './viewMemory';
+import {
+  readNewestRecords,
+  readRecords,
+  readRecordsById,
+  rowsWrittenSince,
+  writeGeneration,
+  type ModuleSchema,
+  type RecordValues,
+} from '../core';
+import { keptList, MOST_PLACED, sortAhead, withChanges, type KeptList } from './keptList';
+import { compareLatestFirst, inMode, prepareSearch, recordsForMode } from './listing';
+import { sortInSlices } from './slicedSort';
+import { recallLoadedList, recallViewState, rememberLoadedList, type LoadedList } from './viewMemory';
 
 /** Rows read ahead of the whole table on a first open: more than a tall screen shows. */
 export const FIRST_SCREEN_ROWS = 40;
 
 export const READ_FAILED_MESSAGE = 'Lecture impossible : la base locale ne répond pas.';
+
+const NO_RECORDS = keptList([]);
 
 interface Source {
   module: ModuleSchema;
@@ -17,53 +29,77 @@ interface Source {
   onReadFailure(message: string): void;
 }
 
+/**
+ * The kept list brought up to date with the records written since it was read,
+ * or null when the store cannot tell which (or too many) were written.
+ */
+async function caughtUp(module: ModuleSchema, practice: boolean, kept: LoadedList): Promise<LoadedList | null> {
+  const generation = writeGeneration();
+  const written = rowsWrittenSince(module.table, kept.generation);
+  if (!written || written.size > MOST_PLACED) return null;
+  // Nothing written here: the list is as true now, and says so, however long other tables are written.
+  if (written.size === 0) return { list: kept.list, generation };
+  const ids = [...written];
+  const records = await readRecordsById(module.table, ids);
+  const list = withChanges(module, kept.list, ids.map((id, i) => ({ id, record: records[i] })), practice);
+  return list && { list, generation };
+}
+
 /** The module's records for the current mode, latest change first, and how to read them again. */
 export function useModuleRecords(source: Source) {
   const { module, practice } = source;
-  const [records, setRecords] = useState<RecordValues[]>([]);
+  const [list, setList] = useState<KeptList>(NO_RECORDS);
   const [loading, setLoading] = useState(true);
   const [readFailed, setReadFailed] = useState(false);
   // A list remembered from an earlier visit was whole when it was kept.
   const [wholeTableRead, setWholeTableRead] = useState(false);
   const loadSeq = useRef(0);
 
-  const reload = async () => {
-    const seq = ++loadSeq.current;
-    if (source.collaborator) {
-      setRecords(recordsForMode(source.snapshotTables?.[module.table] ?? [], false));
-      setWholeTableRead(true);
-      setLoading(false);
-      setReadFailed(false);
-      return;
-    }
-    const shownBefore = recallLoadedRecords(module.table, practice);
-    setRecords(shownBefore ?? []);
-    setWholeTableRead(shownBefore !== undefined);
-    setLoading(shownBefore === undefined);
-    // The database answers one request at a time: the first screen is read
-    // before the whole table, or it would wait behind it.
-    if (shownBefore === undefined) await showFirstScreen(seq);
-    if (seq !== loadSeq.current) return;
-    let loaded: RecordValues[];
-    try {
-      loaded = await readRecords(module.table);
-    } catch {
-      // A failed read is no empty module: the last good list (or none) stays, marked unread.
-      if (seq !== loadSeq.current) return;
-      source.onReadFailure(READ_FAILED_MESSAGE);
-      setReadFailed(true);
-      setLoading(false);
-      return;
-    }
-    // A later read (another module, another mode) has taken over.
-    if (seq !== loadSeq.current) return;
-    const fresh = recordsForMode(loaded, practice);
-    rememberLoadedRecords(module.table, practice, fresh);
-    setRecords(fresh);
+  const show = (next: KeptList) => {
+    setList(next);
     setWholeTableRead(true);
     setReadFailed(false);
     setLoading(false);
-    prepareSearch(fresh);
+  };
+
+  const reload = async () => {
+    const seq = ++loadSeq.current;
+    if (source.collaborator) {
+      show(keptList(recordsForMode(source.snapshotTables?.[module.table] ?? [], false)));
+      return;
+    }
+    const kept = recallLoadedList(module.table, practice);
+    setList(kept?.list ?? NO_RECORDS);
+    setWholeTableRead(kept !== undefined);
+    setLoading(kept === undefined);
+    // A later read (another module, another mode) may take over at every wait.
+    const current = () => seq === loadSeq.current;
+    try {
+      const loaded = (kept && (await caughtUp(module, practice, kept))) || (await readWhole(current, kept === undefined));
+      if (!loaded || !current()) return;
+      rememberLoadedList(module.table, practice, loaded);
+      show(loaded.list);
+    } catch {
+      // A failed read is no empty module: the last good list (or none) stays, marked unread.
+      if (!current()) return;
+      source.onReadFailure(READ_FAILED_MESSAGE);
+      setReadFailed(true);
+      setLoading(false);
+    }
+  };
+
+  const readWhole = async (current: () => boolean, firstScreen: boolean): Promise<LoadedList | null> => {
+    // The database answers one request at a time: the first screen is read
+    // before the whole table, or it would wait behind it.
+    if (firstScreen) await showFirstScreen(current);
+    if (!current()) return null;
+    const generation = writeGeneration();
+    const read = (await readRecords(module.table)).filter((record) => inMode(record, practice));
+    // Sorted in slices, and in the list's remembered sort as well, so that the page keeps answering.
+    const list = keptList(await sortInSlices(read, compareLatestFirst));
+    await sortAhead(module, list, recallViewState(module));
+    if (current()) prepareSearch(list.records);
+    return { list, generation };
   };
 
   /**
@@ -71,16 +107,16 @@ export function useModuleRecords(source: Source) {
    * first and shown (the list's own order and sort still apply) until the
    * whole table replaces them, totals, search and selection with it.
    */
-  const showFirstScreen = async (seq: number) => {
+  const showFirstScreen = async (current: () => boolean) => {
     const first = await readNewestRecords(
       module.table,
       FIRST_SCREEN_ROWS,
       (record) => (record.est_formation === true) === practice,
     ).catch(() => []);
-    if (seq !== loadSeq.current || first.length === 0) return;
-    setRecords(recordsForMode(first, practice));
+    if (!current() || first.length === 0) return;
+    setList(keptList(recordsForMode(first, practice)));
     setLoading(false);
   };
 
-  return { records, loading, readFailed, wholeTableRead, reload };
+  return { list, records: list.records, loading, readFailed, wholeTableRead, reload };
 }

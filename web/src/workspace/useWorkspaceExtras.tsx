@@ -64,6 +64,7 @@ export function useWorkspaceExtras(input: ExtrasInput) {
   });
 
   const selected = () => {
+    if (selection.length === 0) return [];
     const ids = new Set(selection);
     return displayed.filter((r) => ids.has(String(r.id)));
   };
