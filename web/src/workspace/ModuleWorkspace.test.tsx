@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDatabase, deleteRecords, permissionsOf, readLatestAuditEntries, readRecords, writeRecord } from '../core';
 import * as core from '../core';
 import { resetDatabase } from '../core/testSupport';
@@ -9,6 +9,10 @@ import { ModuleWorkspace } from './ModuleWorkspace';
 import { forgetViewMemory, recallLoadedList } from './viewMemory';
 
 // The whole-table read can be held back to see the list before it arrives.
+// The dialogs and the row sheet load on first use. Loaded once here, so that the first
+// load's transform on a busy machine does not eat a test's wait for a dialog.
+beforeAll(() => Promise.all([import('./dialogs'), import('./RowActionSheet')]));
+
 vi.mock('../core', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../core')>();
   return { ...actual, readRecords: vi.fn(actual.readRecords) };
