@@ -21,6 +21,7 @@ import {
   COLLABORATOR_IDLE_LIMITS,
   CollaboratorBanner,
   countTables,
+  servedByTeamServer,
   SIGNED_OUT_MESSAGE,
   useCollaboratorDevice,
   useConflictQueue,
@@ -30,6 +31,7 @@ import {
 import { JoinFace, prefetchFace, SignInFace } from './Faces';
 import { WIDE_MIN_WIDTH } from './layout';
 import { MainLayout } from './MainLayout';
+import { readsOwnerData } from './ownerData';
 import { menuRights } from './menuEntries';
 import { NOT_READY, sessionFromAccounts, type Session } from './session';
 import { forgetSession, REASON_MANUAL, rememberSession, useIdleLock } from './sessionLock';
@@ -43,6 +45,7 @@ import { useShellApi } from './useShellApi';
 import { useWindowLayout } from './useWindowLayout';
 
 const NO_TABLES = {};
+const NO_RECOUNT = () => undefined;
 
 export function AppShell() {
   const [session, setSession] = useState<Session>(NOT_READY);
@@ -53,10 +56,13 @@ export function AppShell() {
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [activityReset, setActivityReset] = useState(0);
   const { phone, width } = useWindowLayout();
-  const { counts, failed: countsFailed, recount } = useRecordCounts();
+  const { counts, failed: countsFailed, recount: recountRecords } = useRecordCounts();
   const { queue: conflicts, conflicts: conflictList, postponed: conflictsPostponed } = useConflictQueue();
   const device = useCollaboratorDevice(conflicts);
   const collaborator = device.phase === 'collaborateur';
+  const [markedByTeamServer] = useState(servedByTeamServer);
+  const ownerData = readsOwnerData(device.phase, markedByTeamServer);
+  const recount = ownerData ? recountRecords : NO_RECOUNT;
   const teamState = device.state;
 
   const account = collaborator ? ((teamState?.compte ?? null) as TeamAccount | null) : session.current;
@@ -75,6 +81,7 @@ export function AppShell() {
   useEffect(prefetchFace, []);
 
   useEffect(() => {
+    if (!ownerData) return;
     let cancelled = false;
     void (async () => {
       const [accounts, stored, invites, wifi] = await Promise.all([
@@ -95,7 +102,7 @@ export function AppShell() {
     return () => {
       cancelled = true;
     };
-  }, [recount]);
+  }, [ownerData, recount]);
 
   const { theme, toggleTheme } = useAccountLook(accountId, phone);
 
@@ -132,7 +139,7 @@ export function AppShell() {
   }, []);
 
   const { team, dataChanged } = useOwnerTeam({
-    collaborator,
+    collaborator: !ownerData,
     accounts: session.accounts,
     reloadAccounts,
     invitations,

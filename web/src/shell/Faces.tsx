@@ -1,8 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import type { OrganisationProfile } from '../app';
-import { hasNativeHost } from '../bridge';
 import type { TeamAccount } from '../core';
-import type { JoinScreenProps } from '../team';
+import { servedByTeamServer, type JoinScreenProps } from '../team';
 import { MinimalTopBar } from './MinimalTopBar';
 import { lazyComponent } from '../ui';
 
@@ -18,8 +17,7 @@ const JoinScreen = lazyComponent(() => import('./onDemand/JoinPlace').then((m) =
  * device the unlock screen.
  */
 export function prefetchFace(): void {
-  const servedByTeamServer = !hasNativeHost() && document.querySelector('meta[name="kuvela-wifi-host"]') !== null;
-  (servedByTeamServer ? JoinScreen : UnlockScreen).preload();
+  (servedByTeamServer() ? JoinScreen : UnlockScreen).preload();
 }
 
 /** A face shown before the main layout: the minimal top bar over one screen. */

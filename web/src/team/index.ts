@@ -25,10 +25,11 @@ export {
 } from './conflicts';
 export { JoinScreen, type JoinScreenProps } from './client/JoinScreen';
 export { CollaboratorBanner } from './client/CollaboratorBanner';
+export { servedByTeamServer } from './client/detect';
 export {
   COLLABORATOR_IDLE_LIMITS,
   useCollaboratorDevice,
-  SIGNED_OUT_MESSAGE, type CollaboratorDevice } from './client/useCollaborator';
+  SIGNED_OUT_MESSAGE, type CollaboratorDevice, type DevicePhase } from './client/useCollaborator';
 export { countTables } from './client/replay';
 export type { ClientState, RemoteChangeRequest, RemoteChangeResult, SignInAnswer } from './client/teamClient';
 export { resolveQueuedPackageConflict } from './package';

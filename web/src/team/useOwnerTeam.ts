@@ -10,7 +10,7 @@ import { useOwnerExchange } from './useOwnerExchange';
 
 /** The main device's team state as the shell holds it, and how to change it. */
 export interface OwnerTeamState {
-  /** The page is a collaborator device: no exchange, no team screen. */
+  /** The page is not known to be the main device's: no stored conflicts, no exchange. */
   collaborator: boolean;
   accounts: readonly TeamAccount[];
   reloadAccounts(): Promise<void>;

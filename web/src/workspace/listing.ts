@@ -127,7 +127,14 @@ function dateSortKey(value: unknown): string {
   return match ? `${match[3]}-${match[2]}-${match[1]}` : text;
 }
 
-const frenchCollator = new Intl.Collator('fr');
+// Building a collator loads the language's collation tables, which a cheap phone pays for
+// before its first face when the start-up script builds it: the first text sort builds it.
+let frenchCollator: Intl.Collator | null = null;
+
+function compareFrench(a: string, b: string): number {
+  frenchCollator ??= new Intl.Collator('fr');
+  return frenchCollator.compare(a, b);
+}
 
 type SortKey = number | string;
 
@@ -147,7 +154,7 @@ export function sortRuleFor(field: FieldSpec | undefined, key: string) {
   }
   return {
     keyOf: (record: RecordValues): SortKey => valueText(record[key]),
-    compare: (a: SortKey, b: SortKey) => frenchCollator.compare(a as string, b as string),
+    compare: (a: SortKey, b: SortKey) => compareFrench(a as string, b as string),
   };
 }
 

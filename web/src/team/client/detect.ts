@@ -26,6 +26,11 @@ function hasHostMarker(): boolean {
   return document.querySelector('meta[name="kuvela-wifi-host"]') !== null;
 }
 
+/** Whether the team server served this page, as it does a colleague's phone: it marks its page. */
+export function servedByTeamServer(): boolean {
+  return !hasNativeHost() && hasHostMarker();
+}
+
 /** Whether the page was served by a team server, and what that server says of itself. */
 export async function detectTeamServer(location: Location = window.location): Promise<TeamServerInfo> {
   const invite = (new URLSearchParams(location.search).get('invite') ?? '').trim();
