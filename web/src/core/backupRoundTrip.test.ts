@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import fc from 'fast-check';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { buildBackupPayload, envelopePieces, sealBackup } from './backup';
+import { backupPayloadBytes, envelopePieces, sealBackup } from './backup';
 import { openBackupFile } from './backupWork';
 import { MODULE_TABLES } from './catalogue';
 import { getDatabase, SETTINGS_STORE } from './db';
@@ -59,7 +59,7 @@ describe('a backup written then restored', () => {
       fc.asyncProperty(tables, tables, fc.string({ unit: 'grapheme', maxLength: 20 }), async (saved, meanwhile, organisation) => {
         await resetDatabase();
         await putTables(saved);
-        const sealed = await sealBackup(buildBackupPayload({ nomOrganisme: organisation }), PASS, FAST);
+        const sealed = await sealBackup(backupPayloadBytes({ nomOrganisme: organisation }), PASS, FAST);
         const file = new Blob([...envelopePieces(sealed)]);
         await putTables(meanwhile);
         const result = await restoreStoreData(await openBackupFile(file, PASS), 'proprietaire');
