@@ -279,7 +279,12 @@ const builds = process.env.BENCH_BASELINE
 const sides = [];
 try {
   for (const { name, binary } of builds) {
-    const start = () => startApp({ width: 1280, height: 900, binary });
+    const start = async () => {
+      const app = await startApp({ width: 1280, height: 900, binary });
+      // A large file's first read waits for the web view to take it over: on a busy machine longer than WebDriver's default script time.
+      await app.browser.setTimeout({ script: 300_000 });
+      return app;
+    };
     const app = await start();
     sides.push({ name, app, second: await start(), third: await start(), folder: path.join(app.documents, 'Kuvela Centre Soins Pro') });
   }

@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
+  backupPayloadBytes,
   buildBackupPayload,
   decryptBackup,
   encryptBackup,
@@ -125,6 +126,34 @@ describe('encrypted backups', () => {
       expect(await decryptBackup({ ...envelope, iterations }, PASS)).toEqual({ a: 1 });
     }
   }, 60_000);
+});
+
+describe('the payload text written batch by batch', () => {
+  const row = (table: string, i: number) => ({
+    id: `${table}-${String(i).padStart(5, '0')}`,
+    version_enregistrement: 1 + (i % 3),
+    patient_nom: i % 7 === 0 ? 'Aïcha « N’Goma » \\ "𝄞"\n' : `Patient ${i}`,
+    montant: i % 5 === 0 ? null : i * 1.5,
+    est_formation: i % 11 === 0,
+  });
+  it.each([
+    ['no record anywhere', [0, 0, 0, 0, 0]],
+    ['one record in one table', [1, 0, 0, 0, 0]],
+    ['a table of exactly one read batch', [1000, 0, 3, 0, 0]],
+    ['a batch and one more', [1001, 2, 0, 0, 1]],
+    ['several batches in two tables', [2500, 0, 0, 1999, 0]],
+  ])('is the compact JSON of the whole payload: %s', async (_, counts) => {
+    const db = await getDatabase();
+    const tx = db.transaction([...MODULES.map((m) => m.table)], 'readwrite');
+    MODULES.forEach((m, t) => {
+      for (let i = 0; i < counts[t]!; i++) void tx.objectStore(m.table).put(row(m.table, i));
+    });
+    await tx.done;
+    const now = new Date('2026-12-14T09:30:00.000Z');
+    const structure = { nomOrganisme: 'CSI « Moungali »', pays: { code: 'CG' } };
+    const text = new TextDecoder().decode(await backupPayloadBytes(structure, now));
+    expect(text).toBe(JSON.stringify(await buildBackupPayload(structure, now)));
+  });
 });
 
 describe('a damaged or foreign backup changes nothing', () => {

@@ -1,6 +1,6 @@
 import { MODULES } from './catalogue';
 import { SECRET_HASH_ITERATIONS } from './crypto';
-import { APPLICATION_PACKAGE_ID, getDatabase, readModuleTables } from './db';
+import { APPLICATION_PACKAGE_ID, forEachTableBatch, getDatabase, readModuleTables } from './db';
 import { phase, phaseSync } from './phases';
 
 /** The sealed file: key-derivation parameters and the AES-GCM output, bytes as number lists. */
@@ -58,11 +58,11 @@ export interface SealedBackup {
 }
 
 /**
- * Seals the payload's compact JSON text with a key derived from the passphrase.
- * Given the payload still to come, the derivation runs meanwhile.
+ * Seals a payload's compact JSON text, as UTF-8 bytes, with a key derived from
+ * the passphrase. Given the text still to come, the derivation runs meanwhile.
  */
 export async function sealBackup(
-  payload: BackupPayload | Promise<BackupPayload>,
+  plain: Uint8Array<ArrayBuffer> | Promise<Uint8Array<ArrayBuffer>>,
   passphrase: string,
   iterations = SECRET_HASH_ITERATIONS,
 ): Promise<SealedBackup> {
@@ -71,11 +71,8 @@ export async function sealBackup(
   }
   const sel = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
-  const [key, plain] = await Promise.all([
-    phase('derive key', () => deriveKey(passphrase, sel, iterations, 'encrypt')),
-    Promise.resolve(payload).then((p) => phaseSync('serialise', () => encoder.encode(JSON.stringify(p)))),
-  ]);
-  const sealed = await phase('encrypt', () => crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain));
+  const [key, bytes] = await Promise.all([phase('derive key', () => deriveKey(passphrase, sel, iterations, 'encrypt')), plain]);
+  const sealed = await phase('encrypt', () => crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, bytes));
   return { iterations, sel, iv, donnees: new Uint8Array(sealed) };
 }
 
@@ -84,7 +81,8 @@ export async function encryptBackup(
   passphrase: string,
   iterations = SECRET_HASH_ITERATIONS,
 ): Promise<BackupEnvelope> {
-  const sealed = await sealBackup(payload, passphrase, iterations);
+  const plain = phaseSync('serialise', () => encoder.encode(JSON.stringify(payload)));
+  const sealed = await sealBackup(plain, passphrase, iterations);
   return {
     version: 1,
     algorithme: 'AES-256-GCM',
@@ -158,6 +156,40 @@ export async function buildBackupPayload(structure: object, now = new Date()): P
     payload[m.table] = tables[i];
   });
   return payload;
+}
+
+/** Pieces of UTF-8 bytes joined into one array. */
+function joined(pieces: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {
+  const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return bytes;
+}
+
+/**
+ * The compact JSON text of `buildBackupPayload`'s payload as UTF-8 bytes, the
+ * same bytes, written as each batch of records is read: the records never all
+ * live as objects at once. With every record of a large centre held, the
+ * worker's collector went over them again and again, and each phase of the
+ * export slowed as the centre grew.
+ */
+export async function backupPayloadBytes(structure: object, now = new Date()): Promise<Uint8Array<ArrayBuffer>> {
+  const head = `{"application":${JSON.stringify(APPLICATION_PACKAGE_ID)},"exporte_le":${JSON.stringify(now.toISOString())},"structure":${JSON.stringify(structure)}`;
+  const tables = MODULES.map((m) => m.table);
+  const pieces = tables.map((table) => [encoder.encode(`,${JSON.stringify(table)}:[`)]);
+  const started = tables.map(() => false);
+  await phase('read stores', () =>
+    forEachTableBatch(tables, (position, batch) => {
+      if (batch.length === 0) return;
+      const items = phaseSync('serialise', () => JSON.stringify(batch).slice(1, -1));
+      pieces[position]!.push(encoder.encode(started[position] ? `,${items}` : items));
+      started[position] = true;
+    }),
+  );
+  return joined([encoder.encode(head), ...pieces.flatMap((table) => [...table, encoder.encode(']')]), encoder.encode('}')]);
 }
 
 export function backupFileName(now = new Date()): string {

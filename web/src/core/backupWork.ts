@@ -1,6 +1,6 @@
 import {
   BackupError,
-  buildBackupPayload,
+  backupPayloadBytes,
   BYTES_PER_PIECE,
   decryptBackup,
   envelopePieces,
@@ -40,7 +40,7 @@ export async function* backupPieces(
   now: Date,
   onProgress: PieceProgress = () => undefined,
 ): AsyncGenerator<Uint8Array<ArrayBuffer>> {
-  const sealed = await sealBackup(buildBackupPayload(structure, now), passphrase);
+  const sealed = await sealBackup(backupPayloadBytes(structure, now), passphrase);
   const total = Math.ceil(sealed.donnees.length / BYTES_PER_PIECE) + 2;
   let done = 0;
   for (const piece of envelopePieces(sealed)) {

@@ -182,11 +182,23 @@ const READ_BATCH = 1000;
  */
 export async function readAllRecordsIn(store: RecordReader): Promise<unknown[]> {
   const records: unknown[] = [];
+  await forEachRecordBatch(store, (batch) => {
+    for (const record of batch) records.push(record);
+  });
+  return records;
+}
+
+/**
+ * Hands every record of a store to `take` in key order, a batch at a time, as it
+ * is read: what `take` keeps of a batch is all that stays of it. The next read
+ * is asked for only once `take` has returned.
+ */
+export async function forEachRecordBatch(store: RecordReader, take: (batch: unknown[]) => void): Promise<void> {
   let after: IDBValidKey | undefined;
   for (;;) {
     const batch = await store.getAll(after === undefined ? null : IDBKeyRange.lowerBound(after, true), READ_BATCH);
-    for (const record of batch) records.push(record);
-    if (batch.length < READ_BATCH) return records;
+    take(batch);
+    if (batch.length < READ_BATCH) return;
     after = (batch[batch.length - 1] as { id: IDBValidKey }).id;
   }
 }
@@ -196,6 +208,20 @@ export async function readModuleTables(tables: readonly string[]): Promise<unkno
   const db = await getDatabase();
   const tx = db.transaction([...tables], 'readonly');
   return Promise.all(tables.map((table) => readAllRecordsIn(tx.objectStore(table))));
+}
+
+/**
+ * Hands the records of the given tables to `take`, with the table's position in
+ * `tables`, batch by batch in each table's key order; all read in one transaction
+ * so that they agree with each other.
+ */
+export async function forEachTableBatch(
+  tables: readonly string[],
+  take: (position: number, batch: unknown[]) => void,
+): Promise<void> {
+  const db = await getDatabase();
+  const tx = db.transaction([...tables], 'readonly');
+  await Promise.all(tables.map((table, i) => forEachRecordBatch(tx.objectStore(table), (batch) => take(i, batch))));
 }
 
 /** Adds or replaces one row of a store in a transaction of its own. */

@@ -51,8 +51,13 @@ export function ask<A extends WorkerAnswer>(
   });
 }
 
-// Bytes of a chosen file read at a time.
-const FILE_SLICE = 8 * 1024 * 1024;
+/**
+ * Bytes of a chosen file read at a time. In this web view a worker's read of a
+ * slice costs more per byte the larger the slice: with 8 MB slices a 600 MB
+ * backup took four to six times as long as a 214 MB one (12–19 s), with 1 MB
+ * slices 2.8 times, as much as it is larger (11 s).
+ */
+export const FILE_SLICE = 1024 * 1024;
 
 /**
  * A chosen file's bytes, read slice by slice into one array. In this web view

@@ -50,7 +50,7 @@ export function LayoutWait({ failed }: { failed: boolean }) {
   return (
     <div class="kuvela-doc-wait-bg">
       <p class="kuvela-doc-wait" role="status" aria-live="polite" data-testid="doc-mise-en-page">
-        {!failed && <span class="kuvela-doc-wait-spinner" aria-hidden="true" />}
+        {!failed && <span class="kuvela-spinner" aria-hidden="true" />}
         {failed ? LAYOUT_FAILED : LAYING_OUT}
       </p>
     </div>
