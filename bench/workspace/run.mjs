@@ -92,10 +92,10 @@ function timeInPage(browser, kind, arg = '') {
         box.dispatchEvent(new Event('input', { bubbles: true }));
       } else {
         const before = shown();
-        if (before) {
-          [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg)).click();
-          ready = () => shown() !== before;
-        }
+        // A heading this width's table does not have measures nothing.
+        if (!before) return done(null);
+        [...document.querySelectorAll('.kuvela-ws-sort')].find((b) => b.textContent.startsWith(arg)).click();
+        ready = () => shown() !== before;
       }
       // State changes render in a microtask, so each poll sees them done.
       const poll = () => {
@@ -121,7 +121,17 @@ const openModule = (browser) => timeInPage(browser, 'open');
 // measure runs to the layout that follows the input event.
 const searchKeystroke = (browser, text) => timeInPage(browser, 'search', text);
 
-const resort = (browser, heading) => timeInPage(browser, 'sort', heading);
+async function resort(browser, heading) {
+  const elapsed = await timeInPage(browser, 'sort', heading);
+  if (elapsed === null) throw new Error(`no sort heading "${heading}" in the list`);
+  return elapsed;
+}
+
+// The wide table's headings, and the phone table's, which shows fewer columns.
+const SORT_HEADINGS = new Map([
+  [WIDE, ['Nom du patient', 'Montant payé', 'Date visite']],
+  [PHONE, ['Réf.', 'Montant', 'Statut']],
+]);
 
 const app = await startApp({ width: WIDE, height: 900 });
 const { browser } = app;
@@ -168,7 +178,7 @@ try {
         searches.push(await searchKeystroke(browser, typed));
       }
       searches.push(await searchKeystroke(browser, ''));
-      for (const heading of ['Nom du patient', 'Montant payé', 'Date visite']) sorts.push(await resort(browser, heading));
+      for (const heading of SORT_HEADINGS.get(width)) sorts.push(await resort(browser, heading));
     }
     const [first, ...reopens] = opens;
     console.log(`open module -> first rows shown: first open ${ms(first)}, reopen median ${ms(median(reopens))}, worst ${ms(Math.max(...reopens))} (aim < 250 ms)`);

@@ -17,6 +17,9 @@ const SCHEDULES = Number(process.env.KUVELA_MODEL_SCHEDULES) || 0;
 const FIRST_SEED = Number(process.env.KUVELA_MODEL_SEED) || Date.now() % 1_000_000_000;
 const LONG = process.env.KUVELA_MODEL_LONG === '1';
 const STEPS = 30;
+// A schedule takes a second or two, a minute on a very busy machine: one that runs for
+// longer is stuck, and fails with its seed instead of holding the run.
+const SCHEDULE_TIMEOUT_MS = 180_000;
 
 let team: Team;
 
@@ -34,7 +37,7 @@ const property = () =>
 describe('team exchange under random schedules', () => {
   it.runIf(SCHEDULES > 0 && !LONG)(`keeps every saved edit over ${SCHEDULES} schedules`, { timeout: 0 }, async () => {
     const started = performance.now();
-    await fc.assert(property(), { numRuns: SCHEDULES, seed: FIRST_SEED, verbose: 1 });
+    await fc.assert(property(), { numRuns: SCHEDULES, seed: FIRST_SEED, verbose: 1, timeout: SCHEDULE_TIMEOUT_MS });
     const seconds = (performance.now() - started) / 1000;
     console.log(`${SCHEDULES} schedules from seed ${FIRST_SEED} in ${seconds.toFixed(1)} s`);
   });
@@ -44,7 +47,7 @@ describe('team exchange under random schedules', () => {
     const failing: string[] = [];
     for (let i = 0; i < SCHEDULES; i++) {
       const seed = FIRST_SEED + i;
-      const result = await fc.check(property(), { numRuns: 1, seed, endOnFailure: true });
+      const result = await fc.check(property(), { numRuns: 1, seed, endOnFailure: true, timeout: SCHEDULE_TIMEOUT_MS });
       if (result.failed) {
         failing.push(String(seed));
         console.log(`violation, seed ${seed}:\n${result.errorInstance instanceof Error ? result.errorInstance.message : String(result.errorInstance)}`);
