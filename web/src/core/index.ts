@@ -99,6 +99,7 @@ export {
   importSyncPackage,
   INVALID_PACKAGE_MESSAGE,
   resolvePackageConflict,
+  sameRevision,
   syncPackageFileName,
   type ImportResult,
   type PackageResolution,

@@ -136,7 +136,7 @@ export type PackageResolution =
   | { outcome: 'modifie'; conflict: SyncConflict };
 
 /** The local record is still the one the conflict showed (a write always renews the operation id). */
-function sameRevision(current: { [cle: string]: unknown }, shown: { [cle: string]: unknown }): boolean {
+export function sameRevision(current: { [cle: string]: unknown }, shown: { [cle: string]: unknown }): boolean {
   return current.op_uuid === shown.op_uuid && current.version_enregistrement === shown.version_enregistrement;
 }
 

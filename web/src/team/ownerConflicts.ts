@@ -6,6 +6,7 @@ import {
   randomUuid,
   recordExists,
   resolvePackageConflict,
+  sameRevision,
   writeRecord,
   type SyncConflict,
 } from '../core';
@@ -45,8 +46,7 @@ async function changedSince(conflict: SyncConflict): Promise<SyncConflict | null
   const current = (await (await getDatabase()).get(conflict.table, conflict.id)) as { [cle: string]: unknown } | undefined;
   const shown = conflict.local;
   if (!current) return null;
-  const same = !isDeleted(shown) && current.op_uuid === shown.op_uuid && current.version_enregistrement === shown.version_enregistrement;
-  return same ? null : { ...conflict, local: current };
+  return !isDeleted(shown) && sameRevision(current, shown) ? null : { ...conflict, local: current };
 }
 
 /**

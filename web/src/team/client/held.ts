@@ -11,6 +11,11 @@ import type { ClientStorage, Refusal, StoredConflict } from './storage';
 const sameRecord = (a: StoredConflict, author: string, table: string, id: string): boolean =>
   a.auteur === author && a.table === table && a.id === id;
 
+/** Whether the author's conflict on this record still waits for their choice. */
+export function conflictWaits(storage: ClientStorage, table: string, id: string, author: string): boolean {
+  return storage.readConflicts().some((c) => sameRecord(c, author, table, id));
+}
+
 /** The author's conflict on the change's record, if one waits. */
 export function conflictOf(conflicts: readonly StoredConflict[], change: QueuedChange): StoredConflict | undefined {
   const key = recordKey(change, recordIdOf(change));

@@ -3,7 +3,7 @@ import type { SyncConflict } from '../conflicts/queue';
 import { fetchSnapshot, postChange, signOutRequest, tagValue, type PostResult, type QueuedChange, type SnapshotAnswer } from './api';
 import type { TeamServerInfo } from './detect';
 import type { Fetcher, JsonObject } from './http';
-import { chooseSide, conflictOf, keepConflict, keepRefusal, refreshConflict } from './held';
+import { chooseSide, conflictOf, conflictWaits, keepConflict, keepRefusal, refreshConflict } from './held';
 import { acceptedOperation, acceptedVersion, authorOf, enqueue, nextBatch, ownedBy, pendingOf, settle } from './outbox';
 import { applyDelta, moduleTables, replayQueue, type SnapshotTables } from './replay';
 import { ClientStorage, type Refusal, type StoredConflict } from './storage';
@@ -379,7 +379,7 @@ export class TeamClient {
     if (!author || !chooseSide(this.storage, conflict.table, conflict.id, author, choice)) return true;
     this.storageChanged();
     await this.flushOfflineQueue();
-    return !this.storage.readConflicts().some((c) => c.auteur === author && c.table === conflict.table && c.id === conflict.id);
+    return !conflictWaits(this.storage, conflict.table, conflict.id, author);
   }
 
   /** Sign-out: the token is forgotten first, so nothing can use it while the server is told. */
